@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace kolbran {
 
@@ -106,36 +107,88 @@ const EbcdikTableType& EbcdikTable(int variant)
     return variant == DisplayCode::EbcdikBinary ? binaryView : kEbcdikDisplay;
 }
 
-QByteArray ConvertEucJp(QByteArrayView bytes)
+namespace {
+
+// The EUC-JP rule as tables: the Shift_JIS lead byte for an EUC lead A1..FE, and the
+// trail for an odd or even row.
+struct EucTables {
+    uint8_t lead[256] = {};
+    uint8_t trailOddRow[256] = {};
+    uint8_t trailEvenRow[256] = {};
+    constexpr EucTables()
+    {
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            const int r = b - 0xA0;
+            lead[b] = uint8_t((r + 1) / 2 + (r <= 62 ? 0x80 : 0xC0));
+        }
+        for (int t = 0; t < 256; ++t) {
+            const int odd = t - (t < 0xE0 ? 0x61 : 0x60);
+            const int even = t - 0x02;
+            trailOddRow[t] = uint8_t(odd < 0 ? -odd : odd);
+            trailEvenRow[t] = uint8_t(even < 0 ? -even : even);
+        }
+    }
+};
+constexpr EucTables kEuc;
+
+// Eight bytes below 80 and none of them a CR.
+inline bool PlainWord(const char* p)
 {
-    // Never longer than the input plus the CR LF: written through a pointer, cut at the end.
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    const uint64_t cr = v ^ (ones * 0x0D);
+    return ((v | ((cr - ones) & ~cr)) & highs) == 0;
+}
+
+}  // namespace
+
+char* ConvertEucJpTo(QByteArrayView bytes, char* out)
+{
+    const char* p = bytes.data();
     const qsizetype n = bytes.size();
-    QByteArray out(n + 2, Qt::Uninitialized);
-    char* w = out.data();
-    auto put = [&w](int b) { *w++ = char(uint8_t(b)); };
-    for (qsizetype i = 0; i < n; ++i) {
-        const int b = At(bytes, i);
+    char* w = out;
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 8 <= n && PlainWord(p + i)) {
+            std::memcpy(w, p + i, 8);
+            w += 8;
+            i += 8;
+            continue;
+        }
+        const int b = uint8_t(p[i]);
         if (b < 0x80 && b != 0x0D) {
-            put(b);
+            *w++ = char(b);
+            ++i;
         } else if (b == 0x0D) {
-            put(0x0D);
-            put(0x0A);
+            *w++ = '\r';
+            *w++ = '\n';
             break;
         } else if (b == 0x8E) {
             if (i + 1 < n)
-                put(At(bytes, ++i));
+                *w++ = p[i + 1];
+            i += 2;
         } else if (b >= 0xA1 && b <= 0xFE) {
-            const int r = b - 0xA0;
-            put((r + 1) / 2 + (r <= 62 ? 0x80 : 0xC0));
+            *w++ = char(kEuc.lead[b]);
             if (i + 1 < n) {
-                const int t = At(bytes, ++i);
-                put(std::abs(r % 2 == 1 ? t - (t < 0xE0 ? 0x61 : 0x60) : t - 0x02));
+                const uint8_t t = uint8_t(p[i + 1]);
+                *w++ = char((b - 0xA0) % 2 == 1 ? kEuc.trailOddRow[t] : kEuc.trailEvenRow[t]);
             }
+            i += 2;
         } else {
-            put(b);
+            *w++ = char(b);
+            ++i;
         }
     }
-    out.truncate(w - out.constData());
+    return w;
+}
+
+QByteArray ConvertEucJp(QByteArrayView bytes)
+{
+    // Never longer than the input plus the CR LF: written through a pointer, cut at the end.
+    QByteArray out(bytes.size() + 2, Qt::Uninitialized);
+    out.truncate(ConvertEucJpTo(bytes, out.data()) - out.constData());
     return out;
 }
 
