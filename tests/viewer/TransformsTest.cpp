@@ -133,6 +133,13 @@ TEST(TransformsTest, Utf16Lines)
     TransformOptions rules = Rules({{QStringLiteral("//"), 1}});
     rules.utf16 = true;
     EXPECT_EQ(Transform(rules, doc), QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"b  \r\n"));
+    // A last line ending in a lone byte has no blank to trim: the byte stays.
+    EXPECT_EQ(Transform(trim, doc + "x"), QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"// a\r\nb\r\n// c\r\n") + "x");
+    // The EBCDIK trim is for Shift_JIS lines: a UTF-16 line ending in U+2026 (26 20) keeps its bytes.
+    TransformOptions ebcdik = Kind(TransformKind::SaveCode, 3);
+    ebcdik.utf16 = true;
+    const QByteArray ellipsis = QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"a\u2026\r\n\u2026");
+    EXPECT_EQ(Transform(ebcdik, ellipsis), ellipsis);
 }
 
 TEST(TransformsTest, UsableRulesAndListEntries)
