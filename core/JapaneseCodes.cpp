@@ -109,76 +109,69 @@ const EbcdikTableType& EbcdikTable(int variant)
 
 namespace {
 
-// The EUC-JP rule as tables: the Shift_JIS lead byte for an EUC lead A1..FE, and the
-// trail for an odd or even row.
+// The EUC-JP rule as tables, so that a character costs no branch: the first byte written
+// for a byte (itself, or the Shift_JIS lead for a lead A1..FE), the trail for an odd or
+// even row ([(lead & 1) << 8 | trail]), and the bytes a character takes and gives.
 struct EucTables {
-    uint8_t lead[256] = {};
-    uint8_t trailOddRow[256] = {};
-    uint8_t trailEvenRow[256] = {};
+    uint8_t first[256] = {};
+    uint8_t trail[512] = {};
+    uint8_t inLength[256] = {};
+    uint8_t outLength[256] = {};
     constexpr EucTables()
     {
+        for (int b = 0; b < 256; ++b) {
+            first[b] = uint8_t(b);
+            inLength[b] = 1;
+            outLength[b] = 1;
+        }
         for (int b = 0xA1; b <= 0xFE; ++b) {
             const int r = b - 0xA0;
-            lead[b] = uint8_t((r + 1) / 2 + (r <= 62 ? 0x80 : 0xC0));
+            first[b] = uint8_t((r + 1) / 2 + (r <= 62 ? 0x80 : 0xC0));
+            inLength[b] = 2;
+            outLength[b] = 2;
         }
+        inLength[0x8E] = 2;  // a half-width katakana: its second byte alone
         for (int t = 0; t < 256; ++t) {
             const int odd = t - (t < 0xE0 ? 0x61 : 0x60);
             const int even = t - 0x02;
-            trailOddRow[t] = uint8_t(odd < 0 ? -odd : odd);
-            trailEvenRow[t] = uint8_t(even < 0 ? -even : even);
+            trail[0x100 | t] = uint8_t(odd < 0 ? -odd : odd);
+            trail[t] = uint8_t(even < 0 ? -even : even);
         }
     }
 };
 constexpr EucTables kEuc;
 
-// Eight bytes below 80 and none of them a CR.
-inline bool PlainWord(const char* p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    const uint64_t cr = v ^ (ones * 0x0D);
-    return ((v | ((cr - ones) & ~cr)) & highs) == 0;
-}
-
 }  // namespace
 
 char* ConvertEucJpTo(QByteArrayView bytes, char* out)
 {
-    const char* p = bytes.data();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     const qsizetype n = bytes.size();
     char* w = out;
     qsizetype i = 0;
-    while (i < n) {
-        if (i + 8 <= n && PlainWord(p + i)) {
-            std::memcpy(w, p + i, 8);
-            w += 8;
-            i += 8;
-            continue;
-        }
-        const int b = uint8_t(p[i]);
-        if (b < 0x80 && b != 0x0D) {
-            *w++ = char(b);
-            ++i;
-        } else if (b == 0x0D) {
+    // Two bytes are written each time and the pointer moves by what the character gives:
+    // the output never runs ahead of the input, so the second byte stays inside the room.
+    while (i + 1 < n) {
+        const uint8_t b = p[i];
+        const uint8_t t = p[i + 1];
+        if (b == 0x0D) {
             *w++ = '\r';
             *w++ = '\n';
-            break;
-        } else if (b == 0x8E) {
-            if (i + 1 < n)
-                *w++ = p[i + 1];
-            i += 2;
-        } else if (b >= 0xA1 && b <= 0xFE) {
-            *w++ = char(kEuc.lead[b]);
-            if (i + 1 < n) {
-                const uint8_t t = uint8_t(p[i + 1]);
-                *w++ = char((b - 0xA0) % 2 == 1 ? kEuc.trailOddRow[t] : kEuc.trailEvenRow[t]);
-            }
-            i += 2;
-        } else {
-            *w++ = char(b);
-            ++i;
+            return w;
+        }
+        w[0] = char(b == 0x8E ? t : kEuc.first[b]);
+        w[1] = char(kEuc.trail[((b & 1) << 8) | t]);
+        w += kEuc.outLength[b];
+        i += kEuc.inLength[b];
+    }
+    if (i < n) {
+        // The last byte: a lead without its trail gives the lead, a lone 8E nothing.
+        const uint8_t b = p[i];
+        if (b == 0x0D) {
+            *w++ = '\r';
+            *w++ = '\n';
+        } else if (b != 0x8E) {
+            *w++ = char(kEuc.first[b]);
         }
     }
     return w;

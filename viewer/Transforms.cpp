@@ -25,6 +25,7 @@ constexpr qsizetype kWriteBlock = 1 << 20;
 constexpr qsizetype kDirectRun = 1 << 16;  // unchanged runs this long skip the output buffer
 constexpr qsizetype kChunk = 1 << 18;      // input bytes the byte-level workers take at once
 constexpr int64_t kStepBytes = 1 << 16;    // bytes read between two steps
+constexpr qsizetype kLongLine = 1 << 20;   // a line this long may be handled in pieces
 
 [[noreturn]] void ThrowDeviceError(const QIODevice& device, int fallback)
 {
@@ -199,13 +200,18 @@ const QByteArray kCrLf16("\r\0\n\0", 4);
 
 // A line of the input: its bytes without the line end, and whether it had one. The view
 // stays valid until the input reads again; `length` is what the line takes of the input.
+// A piece is the start of a line that goes on (or the next part of one): `content` is
+// all of it, an even number of bytes, and the line's end is still to come.
 struct Line {
     QByteArrayView content;
     bool hasEnd = false;
     qsizetype length = 0;
+    bool piece = false;
 };
 
-bool NextLine(Pipe& io, bool utf16, Line* line)
+// The next line, or with `pieces` the next piece of a line that has no end within
+// kLongLine bytes, so that such a line is not held whole.
+bool NextLine(Pipe& io, bool utf16, bool pieces, Line* line)
 {
     qsizetype from = 0;
     for (;;) {
@@ -221,7 +227,7 @@ bool NextLine(Pipe& io, bool utf16, Line* line)
             const qsizetype p = static_cast<const char*>(hit) - d;
             if (!utf16) {
                 if (p >= 1 && d[p - 1] == '\r') {
-                    *line = {QByteArrayView(d, p - 1), true, p + 1};
+                    *line = {QByteArrayView(d, p - 1), true, p + 1, false};
                     return true;
                 }
             } else {
@@ -230,18 +236,24 @@ bool NextLine(Pipe& io, bool utf16, Line* line)
                     break;
                 }
                 if (p >= 2 && (p - 2) % 2 == 0 && d[p - 2] == '\r' && d[p - 1] == '\0' && d[p + 1] == '\0') {
-                    *line = {QByteArrayView(d, p - 2), true, p + 2};
+                    *line = {QByteArrayView(d, p - 2), true, p + 2, false};
                     return true;
                 }
             }
             s = p + 1;
         }
         from = std::min(s, n);
+        if (pieces && n >= kLongLine) {
+            // The last bytes stay: a line end may begin in them.
+            const qsizetype length = (n - 4) & ~qsizetype(1);
+            *line = {QByteArrayView(d, length), false, length, true};
+            return true;
+        }
         if (!io.ReadMore()) {
             const qsizetype left = io.Available();
             if (left == 0)
                 return false;
-            *line = {QByteArrayView(io.Data(), left), false, left};
+            *line = {QByteArrayView(io.Data(), left), false, left, false};
             return true;
         }
     }
@@ -262,6 +274,19 @@ qsizetype TrimmedLength(QByteArrayView line, bool utf16)
             --n;
     }
     return n;
+}
+
+// `count` bytes of blanks (UTF-16: 20 00 pairs).
+void WriteBlanks(Pipe& io, int64_t count, bool utf16)
+{
+    static const QByteArray blanks(1 << 16, ' ');
+    static const QByteArray blanks16 = QByteArray("\x20\x00", 2).repeated(1 << 15);
+    const QByteArray& pattern = utf16 ? blanks16 : blanks;
+    while (count > 0) {
+        const qsizetype n = qsizetype(std::min<int64_t>(count, pattern.size()));
+        io.Write(pattern.constData(), n);
+        count -= n;
+    }
 }
 
 // The EUC-JP conversion of a line's content: the parts between lone CRs each converted
@@ -303,33 +328,53 @@ bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
     int skip = 0;
     Line line;
     QByteArray converted;
-    while (NextLine(io, o.utf16, &line)) {
+    bool continuing = false;  // the line goes on from a piece already handled
+    bool dropping = false;    // (delete lines) that line is being dropped
+    int64_t heldBlanks = 0;   // (right-trim) its blank bytes not yet known to be trailing
+    while (NextLine(io, o.utf16, !convert, &line)) {
         const qsizetype endLength = line.length - line.content.size();
-        if (o.kind == TransformKind::DeleteLines && skip > 0) {
-            --skip;
-            io.Skip(line.length);
-        } else if (!convert) {
+        if (!convert) {
             // The line's own bytes: passed, or dropped, or passed without its blanks.
             switch (o.kind) {
             case TransformKind::DeleteLines:
-                if (const Key* k = matching(line.content)) {
-                    skip = k->count - 1;
-                    io.Skip(line.length);
-                } else {
-                    io.Pass(line.length);
+                if (!continuing) {
+                    dropping = skip > 0;
+                    if (dropping) {
+                        --skip;
+                    } else if (const Key* k = matching(line.content)) {
+                        skip = k->count - 1;
+                        dropping = true;
+                    }
                 }
+                if (dropping)
+                    io.Skip(line.length);
+                else
+                    io.Pass(line.length);
                 break;
             case TransformKind::RightTrim: {
                 const qsizetype kept = TrimmedLength(line.content, o.utf16);
+                if (kept > 0 && heldBlanks > 0) {
+                    WriteBlanks(io, heldBlanks, o.utf16);  // they were not the line's last bytes
+                    heldBlanks = 0;
+                }
                 io.Pass(kept);
                 io.Skip(line.content.size() - kept);
-                io.Pass(endLength);
+                if (line.piece) {
+                    heldBlanks += line.content.size() - kept;
+                } else {
+                    heldBlanks = 0;
+                    io.Pass(endLength);
+                }
                 break;
             }
             default:
                 io.Pass(line.length);
                 break;
             }
+            continuing = line.piece;
+        } else if (o.kind == TransformKind::DeleteLines && skip > 0) {
+            --skip;
+            io.Skip(line.length);
         } else if (o.kind == TransformKind::SaveCode && o.code == DisplayCode::EucJp) {
             // Straight into the output.
             char* w = io.Reserve(line.content.size() + 2);

@@ -122,6 +122,13 @@ TEST(TransformsTest, WholeLinesBeyondOneWindow)
     const QByteArray big = QByteArray((1 << 20) - 1, 'x') + "\r\n" + QByteArray(10, 'y') + "\r";
     EXPECT_EQ(Transform(Kind(TransformKind::ToLf), big), QByteArray((1 << 20) - 1, 'x') + "\n" + QByteArray(10, 'y') + "\r");
     EXPECT_EQ(Transform(Kind(TransformKind::RightTrim), QByteArray((1 << 20) - 1, ' ') + "\r\nz"), QByteArray("\r\nz"));
+    // Lines of several MB go through in pieces: blanks are trimmed only at a line's real end,
+    // and a line counts once for the block a rule deletes.
+    const QByteArray x(1500000, 'x');
+    const QByteArray blanks(2500000, ' ');
+    EXPECT_EQ(Transform(Kind(TransformKind::RightTrim), x + blanks + "\r\n" + blanks + "y \r\n" + blanks),
+              x + "\r\n" + blanks + "y\r\n");
+    EXPECT_EQ(Transform(Rules({{QStringLiteral("x"), 2}}), "a\r\n" + x + "\r\n" + x + "\r\nb"), QByteArray("a\r\nb"));
 }
 
 TEST(TransformsTest, Utf16Lines)
