@@ -13,67 +13,19 @@
 #include <cerrno>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <unistd.h>
-#endif
-
 namespace kolbran {
 
 namespace {
 
 constexpr int64_t kCopyBlock = 1 << 20;
 
-#ifdef Q_OS_LINUX
-// Copies from..to-1 (1-based) inside the kernel, without a trip through this process's
-// memory; returns the position it reached (`from` when the system cannot copy so).
-FileOffset CopyInKernel(const AppState& state, FileOffset from, FileOffset to, QFile& out)
-{
-    const int in = state.doc.File->handle();
-    if (in < 0 || out.handle() < 0)
-        return from;
-    errno = 0;
-    if (!out.flush())
-        ThrowFileError(out, Err::DiskFull);
-    const qint64 outStart = out.pos();
-    const FileOffset start = from;
-    loff_t inPos = loff_t(from - 1);
-    while (from < to) {
-        const ssize_t n = ::copy_file_range(in, &inPos, out.handle(), nullptr,
-                                            size_t(std::min<int64_t>(to - from, int64_t(1) << 30)), 0);
-        if (n > 0) {
-            from += n;
-            continue;
-        }
-        if (n == 0)
-            throw RuntimeError(Err::InputPastEnd, state.doc.DocumentName);  // cut short meanwhile
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
-            errno == EPERM)
-            break;  // not between these files: the buffer copies the rest
-        throw RuntimeError(ErrorFromErrno(errno), errno == EIO ? state.doc.DocumentName : out.fileName());
-    }
-    // The file's position as Qt keeps it follows the descriptor's.
-    if (from > start && !out.seek(outStart + (from - start)))
-        ThrowFileError(out, Err::DiskFull);
-    return from;
-}
-#endif
-
 // Copies the document's bytes from..to-1 (1-based) to `out`.
 void CopyDocumentBytes(const AppState& state, FileOffset from, FileOffset to, QFile& out,
                        const SpliceIo& io)
 {
-    if (from >= to)
-        return;
-#ifdef Q_OS_LINUX
-    if (!io.write)
-        from = CopyInKernel(state, from, to, out);
-#endif
-    std::vector<char> block;
+    std::vector<char> block(static_cast<size_t>(kCopyBlock));
     while (from < to) {
         const int64_t want = std::min<int64_t>(kCopyBlock, to - from);
-        block.resize(size_t(want));
         const int64_t got = ReadDocumentInto(state, from, block.data(), want);
         if (got != want)
             throw RuntimeError(Err::InputPastEnd, state.doc.DocumentName);
