@@ -5,10 +5,11 @@
 # tool or against itself; each run's wall time, CPU time and peak memory are printed beside
 # the same run on the 100 MB file. Prints table rows, and a FAILED row for any mismatch.
 #
-# Long (half an hour or more) and needs about 30 GB free in BIG_DIR (default /tmp): not in
-# bench/run.sh's default set. Everything runs under `nice -n 19 ionice -c3` so that it stays
-# out of the way of other work; every output is removed as soon as it is checked.
-# Usage: bench/bench_big.sh [COPIES [STEP…]]   (steps: index find dump bin base64 split; all
+# Long (half an hour or more) and needs about 30 GB free in BIG_DIR (default /tmp), so it is
+# not one of the bench/bench_*.sh scripts that bench/run.sh runs. Everything runs under
+# `nice -n 19 ionice -c3` so that it stays out of the way of other work; every output is
+# removed as soon as it is checked.
+# Usage: bench/big_inputs.sh [COPIES [STEP…]]   (steps: index find dump bin base64 split; all
 # by default)
 set -euo pipefail
 # The whole run, checks and peers included, at the lowest CPU and disk priority.
