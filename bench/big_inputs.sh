@@ -75,26 +75,41 @@ fi
 
 # --- find: the found lines' numbers against grep -n, the heading's count against them. find
 # indexes as the viewer does: past 1,000,000 lines it warns and searches those lines only.
+# With debug flag 3 (here a KOLBRAN.DAT of the default settings with that flag, as the program
+# writes it) the index takes its disk form, without the limit, and every line is searched.
 if want find; then
 word=5555
-measure find_small "${K[@]}" find "$word" "$small"
-small_rss=$RSS
-measure find "${K[@]}" find "$word" "$big"
-k=$WALL; kc=$CPU; ku=$USER; ks=$SYS; krss=$RSS
-scope="all lines"
-if grep -q "1,000,001行以降は読み込めません" "$work/find.err"; then
-  scope="the first 1,000,000 lines (the viewer's limit, warned on stderr)"
-  measure grep sh -c 'head -n 1000000 "$1" | grep -a -n "$2"' _ "$big" "$word"
-else
-  measure grep grep -a -n "$word" "$big"
-fi
-head -n -1 "$work/find.out" | cut -f1 >"$work/find.lines"
-cut -d: -f1 "$work/grep.out" >"$work/grep.lines"
-found=$(tail -n 1 "$work/find.out" | sed 's/.*は \([0-9,]*\)行.*/\1/; s/,//g')
-cmp -s "$work/find.lines" "$work/grep.lines" || fail "find: the listed line numbers differ from grep -n's"
-[ "$found" = "$(wc -l <"$work/grep.lines")" ] || fail "find: heading says $found lines, grep finds $(wc -l <"$work/grep.lines")"
-last=$(tail -n 1 "$work/find.lines")
-echo "| $label: find $word searches $scope: lists $(fmt "$found") lines, numbers = grep -n's (last $(fmt "$last")); CPU $kc s (user $ku, sys $ks); $(memory "$krss" "$small_rss") | $k | grep -n | $WALL | $(ratio "$k" "$WALL") |"
+disk_settings=$work/settings_disk
+mkdir -p "$disk_settings"
+xxd -r -p >"$disk_settings/KOLBRAN.DAT" <<'HEX'
+f10000009dffffff20000000000028410000000031322d31332d323032360000826c82722096be92a9202020202020202020202020202020202031302e3520202020
+00000000000000000000ffff0100ffff50007800f0000000040001000100010001000000000000000000000000000000000000000000ffffff000000000007000000
+ffff0a000400000000002020000005000200000000000000000000000000000020202020202020202020202020202020202020202020202020202020202020202020
+20202020202020202020202020202020202020202020202020202020202020202020202020202020202020202020202020202020202020200000040000004b4f4c42
+52414e2052554c4553403531320000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000
+000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000
+HEX
+for form in limit disk; do
+  if [ $form = limit ]; then S=("${K[@]}"); else S=("$TOOL" --settings-dir "$disk_settings"); fi
+  measure find_small "${S[@]}" find "$word" "$small"
+  small_rss=$RSS
+  measure find "${S[@]}" find "$word" "$big"
+  k=$WALL; kc=$CPU; ku=$USER; ks=$SYS; krss=$RSS
+  if grep -q "1,000,001行以降は読み込めません" "$work/find.err"; then
+    scope="the first 1,000,000 lines (the viewer's limit, warned on stderr)"
+    measure grep sh -c 'head -n 1000000 "$1" | grep -a -n "$2"' _ "$big" "$word"
+  else
+    scope="every line (debug flag 3: the disk form of the index)"
+    measure grep grep -a -n "$word" "$big"
+  fi
+  head -n -1 "$work/find.out" | cut -f1 >"$work/find.lines"
+  cut -d: -f1 "$work/grep.out" >"$work/grep.lines"
+  found=$(tail -n 1 "$work/find.out" | sed 's/.*は \([0-9,]*\)行.*/\1/; s/,//g')
+  cmp -s "$work/find.lines" "$work/grep.lines" || fail "find: the listed line numbers differ from grep -n's"
+  [ "$found" = "$(wc -l <"$work/grep.lines")" ] || fail "find: heading says $found lines, grep finds $(wc -l <"$work/grep.lines")"
+  last=$(tail -n 1 "$work/find.lines")
+  echo "| $label: find $word searches $scope: lists $(fmt "$found") lines, numbers = grep -n's (last $(fmt "$last")); CPU $kc s (user $ku, sys $ks); $(memory "$krss" "$small_rss") | $k | grep -n | $WALL | $(ratio "$k" "$WALL") |"
+done
 fi
 
 # --- dump: every line's offset and hexadecimal groups against xxd -g4 (the character
