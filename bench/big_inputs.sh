@@ -168,7 +168,7 @@ peer_lines=$(wc -l <"$work/base64.out")
 rm -f "$work/base64.out"
 [ "$ours" = "$theirs" ] || fail "base64-encode: text differs from base64 -w 76's"
 [ "$b64_size" = "$(( peer_size + peer_lines ))" ] || fail "base64-encode: $b64_size bytes, base64 -w 76 has $peer_size in $peer_lines lines"
-echo "| $label: base64-encode writes $(fmt "$b64_size") bytes, the text of base64 -w 76 (sha256, CR LF) ; CPU $kc s (user $ku, sys $ks); $(memory "$krss" "$enc_small_rss") | $k | base64 -w 76 | $WALL | $(ratio "$k" "$WALL") |"
+echo "| $label: base64-encode writes $(fmt "$b64_size") bytes, the text of base64 -w 76 (sha256, CR LF); CPU $kc s (user $ku, sys $ks); $(memory "$krss" "$enc_small_rss") | $k | base64 -w 76 | $WALL | $(ratio "$k" "$WALL") |"
 measure b64d "${K[@]}" base64-decode "$work/big.b64" -o "$work/big.XXX"
 k=$WALL; kc=$CPU; ku=$USER; ks=$SYS; krss=$RSS
 rm -f "$work/big.b64"
@@ -181,7 +181,9 @@ fi
 # smallest size that fits); at 204,800 KB each piece = split -b's (sha256), and join = x.
 if want split; then
 fits=$(( ((size + 998) / 999 + 10239) / 10240 * 10 ))
+refusal=""
 if [ $(( (size + 1474559) / 1474560 )) -gt 999 ]; then
+  refusal="; 1,440 KB refused, asks for $(fmt "$fits") KB"
   if "${K[@]}" split "$big" >/dev/null 2>"$work/refused.err"; then
     fail "split at 1,440 KB: not refused"
   fi
@@ -201,7 +203,7 @@ peer_wall=$WALL
 sha256sum "$work"/peer.[0-9][0-9][0-9] | cut -d' ' -f1 >"$work/theirs.sha"
 rm -f "$work"/peer.[0-9][0-9][0-9]
 cmp -s "$work/ours.sha" "$work/theirs.sha" || fail "split: pieces differ from split -b's"
-echo "| $label: split --size-kb 204800 writes $pieces pieces = split -b's (sha256); 1,440 KB refused, asks for $(fmt "$fits") KB; CPU $kc s (user $ku, sys $ks); $(memory "$krss" "$small_rss") | $k | split -b | $peer_wall | $(ratio "$k" "$peer_wall") |"
+echo "| $label: split --size-kb 204800 writes $pieces pieces = split -b's (sha256)$refusal; CPU $kc s (user $ku, sys $ks); $(memory "$krss" "$small_rss") | $k | split -b | $peer_wall | $(ratio "$k" "$peer_wall") |"
 measure join "${K[@]}" join "$work/big.001" -o "$work/joined"
 k=$WALL; kc=$CPU; ku=$USER; ks=$SYS; krss=$RSS
 rm -f "$work"/big.[0-9][0-9][0-9]
