@@ -46,11 +46,20 @@ QImage LoadShownPicture(const QString& path)
     }
 }
 
+namespace {
+
+// The sum s of the three components divided by 3 never ends in exactly one half, so
+// rounding it to the nearest integer is (s + 1) / 3 in whole numbers.
+inline int Grey(QRgb pixel)
+{
+    return int((qRed(pixel) + qGreen(pixel) + qBlue(pixel) + 1u) / 3u);
+}
+
+}  // namespace
+
 int GreyLevel(QRgb pixel)
 {
-    // The sum s of the three components divided by 3 never ends in exactly one half, so
-    // rounding it to the nearest integer is (s + 1) / 3 in whole numbers.
-    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel) + 1) / 3;
+    return Grey(pixel);
 }
 
 namespace {
@@ -142,7 +151,7 @@ QImage GreyPicture(const QImage& source, const PixelProgress& progress)
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int g = GreyLevel(in[x]);
+            const int g = Grey(in[x]);
             out[x] = qRgb(g, g, g);
         }
         Report(progress, y, h - 1);
@@ -286,7 +295,7 @@ QStringList TextPicture(const QImage& source, int n, const PixelProgress& progre
             if (y >= 0 && y < h) {
                 const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
                 for (; x < w; ++x) {
-                    total += GreyLevel(in[x]);
+                    total += Grey(in[x]);
                     running[size_t(x) + 1] = total;
                 }
             }
