@@ -5,10 +5,12 @@
 #include "core/Numbers.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
+#include "images/JpegRows.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -250,7 +252,13 @@ QChar TextPictureChar(double upper, double lower)
 QStringList TextPicture(const QImage& source, int n, const PixelProgress& progress)
 {
     const QImage image = AsRgb32(source);
-    const int w = image.width(), h = image.height();
+    return TextPicture(
+        image.width(), image.height(),
+        [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); }, n, progress);
+}
+
+QStringList TextPicture(int w, int h, const PictureRow& pictureRow, int n, const PixelProgress& progress)
+{
     QStringList lines;
     if (w < 1 || h < 1 || n < 1)
         return lines;
@@ -293,7 +301,7 @@ QStringList TextPicture(const QImage& source, int n, const PixelProgress& progre
             qint64 total = 0;
             qint64 x = 0;
             if (y >= 0 && y < h) {
-                const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
+                const QRgb* in = pictureRow(int(y));
                 for (; x < w; ++x) {
                     total += Grey(in[x]);
                     running[size_t(x) + 1] = total;
@@ -332,6 +340,29 @@ QStringList TextPicture(const QImage& source, int n, const PixelProgress& progre
         if (y1 >= yLimit)
             break;
     }
+    return lines;
+}
+
+std::optional<QStringList> TextPictureOfJpegFile(const QString& path, int n)
+{
+    const QString p = FromNativeSeparators(path);
+    const QFileInfo info(p);
+    if (!info.isFile() || !info.isReadable() || GetFileAttributes(p).special)
+        return std::nullopt;
+    const std::unique_ptr<JpegRows> rows = JpegRows::Open(p);
+    if (!rows || rows->Width() < 1 || rows->Height() < 1 ||
+        qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
+        return std::nullopt;
+    // After a failed row the run goes on over white rows and its result is thrown away.
+    const std::vector<QRgb> white(size_t(rows->Width()), qRgb(255, 255, 255));
+    bool failed = false;
+    QStringList lines = TextPicture(rows->Width(), rows->Height(), [&](int y) {
+        const QRgb* row = failed ? nullptr : rows->Row(y);
+        failed = row == nullptr;
+        return failed ? white.data() : row;
+    }, n);
+    if (failed || !rows->Clean())
+        return std::nullopt;
     return lines;
 }
 

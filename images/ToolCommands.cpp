@@ -145,13 +145,18 @@ int RunText(ToolContext& c)
         }))
         return rc;
     const QString out = a.output.isEmpty() ? kTextPictureFileName : a.output;
-    QImage image;
-    if (!Load(a.file, image))
-        return 1;
+    // A colour JPEG is read row by row; anything else is loaded whole.
+    std::optional<QStringList> lines = TextPictureOfJpegFile(a.file, n);
+    if (!lines) {
+        QImage image;
+        if (!Load(a.file, image))
+            return 1;
+        lines = TextPicture(image, n);
+    }
     try {
         if (!CheckTarget(c, out))
             return 1;
-        WriteTextPicture(TextPicture(image, n), out);
+        WriteTextPicture(*lines, out);
     } catch (const RuntimeError& e) {
         ReportError(c.state, e, 0);
         return 1;

@@ -264,6 +264,37 @@ TEST_F(ImageOps, TextPictureMatchesThePixelByPixelSums)
     }
 }
 
+TEST_F(ImageOps, TextPictureOfAJpegReadRowByRowIsThatOfTheLoadedPicture)
+{
+    quint32 seed = 99;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    QImage noise(413, 250, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(next() & 0xFF, (x + y) & 0xFF, next() & 0xFF));
+    QImageWriter plain(Path("plain.jpg"), "jpeg");
+    ASSERT_TRUE(plain.write(noise));
+    QImageWriter progressive(Path("progressive.jpg"), "jpeg");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(noise));
+    for (const char* name : {"plain.jpg", "progressive.jpg"}) {
+        const std::optional<QStringList> rows = TextPictureOfJpegFile(Path(QString::fromLatin1(name)), 174);
+        ASSERT_TRUE(rows.has_value()) << name;
+        EXPECT_EQ(*rows, TextPicture(LoadShownPicture(Path(QString::fromLatin1(name))), 174)) << name;
+    }
+    // Grey JPEGs, other formats, damaged and missing files go the ordinary way.
+    ASSERT_TRUE(QImageWriter(Path("grey.jpg"), "jpeg").write(noise.convertToFormat(QImage::Format_Grayscale8)));
+    ASSERT_TRUE(QImageWriter(Path("noise.png"), "png").write(noise));
+    QFile whole(Path("plain.jpg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(Path("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 2));
+    cut.close();
+    for (const char* name : {"grey.jpg", "noise.png", "cut.jpg", "missing.jpg"})
+        EXPECT_FALSE(TextPictureOfJpegFile(Path(QString::fromLatin1(name)), 174).has_value()) << name;
+}
+
 TEST_F(ImageOps, TextPictureWidthFromTheInputBox)
 {
     const std::pair<const char*, int> cases[] = {{"123", 174}, {"124", 124}, {"360", 360}, {"361", 174},
