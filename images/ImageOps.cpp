@@ -5,7 +5,7 @@
 #include "core/Numbers.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
-#include "images/JpegRows.h"
+#include "images/PictureRows.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -343,13 +343,13 @@ QStringList TextPicture(int w, int h, const PictureRow& pictureRow, int n, const
     return lines;
 }
 
-std::optional<QStringList> TextPictureOfJpegFile(const QString& path, int n)
+std::optional<QStringList> TextPictureOfFileByRows(const QString& path, int n)
 {
     const QString p = FromNativeSeparators(path);
     const QFileInfo info(p);
     if (!info.isFile() || !info.isReadable() || GetFileAttributes(p).special)
         return std::nullopt;
-    const std::unique_ptr<JpegRows> rows = JpegRows::Open(p);
+    const std::unique_ptr<PictureRows> rows = PictureRows::Open(p);
     if (!rows || rows->Width() < 1 || rows->Height() < 1 ||
         qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
         return std::nullopt;

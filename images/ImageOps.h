@@ -53,10 +53,10 @@ QStringList TextPicture(const QImage& image, int n, const PixelProgress& progres
 // holds the row's pixels until the next call.
 using PictureRow = std::function<const QRgb*(int y)>;
 QStringList TextPicture(int width, int height, const PictureRow& row, int n, const PixelProgress& progress = {});
-// The text picture of a colour JPEG file read row by row, never holding the whole picture;
-// nothing when the file is anything else or gives any trouble (the caller then loads it the
-// ordinary way, which reports what is wrong).
-std::optional<QStringList> TextPictureOfJpegFile(const QString& path, int n);
+// The text picture of a colour JPEG or PNG file read row by row, never holding the whole
+// picture; nothing when the file is anything else or gives any trouble (the caller then loads
+// it the ordinary way, which reports what is wrong).
+std::optional<QStringList> TextPictureOfFileByRows(const QString& path, int n);
 // The character of a cell from its upper and lower grey averages (0..255).
 QChar TextPictureChar(double upper, double lower);
 // Writes the lines in Shift_JIS with CR LF through a temporary file.

@@ -145,8 +145,8 @@ int RunText(ToolContext& c)
         }))
         return rc;
     const QString out = a.output.isEmpty() ? kTextPictureFileName : a.output;
-    // A colour JPEG is read row by row; anything else is loaded whole.
-    std::optional<QStringList> lines = TextPictureOfJpegFile(a.file, n);
+    // A colour JPEG or PNG is read row by row; anything else is loaded whole.
+    std::optional<QStringList> lines = TextPictureOfFileByRows(a.file, n);
     if (!lines) {
         QImage image;
         if (!Load(a.file, image))

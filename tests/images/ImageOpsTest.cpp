@@ -1,5 +1,6 @@
 #include "images/ImageOps.h"
 #include "images/ImageWindowLogic.h"
+#include "images/PictureRows.h"
 
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace kolbran;
 
@@ -264,7 +267,7 @@ TEST_F(ImageOps, TextPictureMatchesThePixelByPixelSums)
     }
 }
 
-TEST_F(ImageOps, TextPictureOfAJpegReadRowByRowIsThatOfTheLoadedPicture)
+TEST_F(ImageOps, PicturesReadRowByRowAreThoseLoadedWhole)
 {
     quint32 seed = 99;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
@@ -272,27 +275,51 @@ TEST_F(ImageOps, TextPictureOfAJpegReadRowByRowIsThatOfTheLoadedPicture)
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x)
             noise.setPixel(x, y, qRgb(next() & 0xFF, (x + y) & 0xFF, next() & 0xFF));
-    QImageWriter plain(Path("plain.jpg"), "jpeg");
-    ASSERT_TRUE(plain.write(noise));
+    // Every 16-bit sample value, to hold the rounding to 8 bits to the loaded picture's.
+    QImage deep(256, 256, QImage::Format_RGBX64);
+    for (int y = 0; y < 256; ++y) {
+        auto* row = reinterpret_cast<QRgba64*>(deep.scanLine(y));
+        for (int x = 0; x < 256; ++x) {
+            const quint16 v = quint16(y * 256 + x);
+            row[x] = QRgba64::fromRgba64(v, quint16(65535 - v), quint16(v * 7), 65535);
+        }
+    }
+    ASSERT_TRUE(QImageWriter(Path("plain.jpg"), "jpeg").write(noise));
     QImageWriter progressive(Path("progressive.jpg"), "jpeg");
     progressive.setProgressiveScanWrite(true);
     ASSERT_TRUE(progressive.write(noise));
-    for (const char* name : {"plain.jpg", "progressive.jpg"}) {
-        const std::optional<QStringList> rows = TextPictureOfJpegFile(Path(QString::fromLatin1(name)), 174);
-        ASSERT_TRUE(rows.has_value()) << name;
-        EXPECT_EQ(*rows, TextPicture(LoadShownPicture(Path(QString::fromLatin1(name))), 174)) << name;
-    }
-    // Grey JPEGs, other formats, damaged and missing files go the ordinary way.
-    ASSERT_TRUE(QImageWriter(Path("grey.jpg"), "jpeg").write(noise.convertToFormat(QImage::Format_Grayscale8)));
     ASSERT_TRUE(QImageWriter(Path("noise.png"), "png").write(noise));
-    QFile whole(Path("plain.jpg"));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    QFile cut(Path("cut.jpg"));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(whole.read(whole.size() / 2));
-    cut.close();
-    for (const char* name : {"grey.jpg", "noise.png", "cut.jpg", "missing.jpg"})
-        EXPECT_FALSE(TextPictureOfJpegFile(Path(QString::fromLatin1(name)), 174).has_value()) << name;
+    ASSERT_TRUE(QImageWriter(Path("deep.png"), "png").write(deep));
+    for (const char* name : {"plain.jpg", "progressive.jpg", "noise.png", "deep.png"}) {
+        const QString path = Path(QString::fromLatin1(name));
+        const QImage whole = LoadShownPicture(path);
+        const std::unique_ptr<PictureRows> rows = PictureRows::Open(path);
+        ASSERT_TRUE(rows) << name;
+        ASSERT_EQ(QSize(rows->Width(), rows->Height()), whole.size()) << name;
+        for (int y = 0; y < whole.height(); ++y) {
+            const QRgb* row = rows->Row(y);
+            ASSERT_TRUE(row) << name << " row " << y;
+            ASSERT_EQ(std::memcmp(row, whole.constScanLine(y), size_t(whole.width()) * 4), 0) << name << " row " << y;
+        }
+        EXPECT_TRUE(rows->Clean());
+        EXPECT_EQ(rows->Row(0), nullptr) << "rows long past are not kept";
+        const std::optional<QStringList> text = TextPictureOfFileByRows(path, 174);
+        ASSERT_TRUE(text.has_value()) << name;
+        EXPECT_EQ(*text, TextPicture(whole, 174)) << name;
+    }
+    // Grey, transparent, damaged and missing files go the ordinary way.
+    ASSERT_TRUE(QImageWriter(Path("grey.jpg"), "jpeg").write(noise.convertToFormat(QImage::Format_Grayscale8)));
+    ASSERT_TRUE(QImageWriter(Path("grey.png"), "png").write(noise.convertToFormat(QImage::Format_Grayscale8)));
+    ASSERT_TRUE(QImageWriter(Path("alpha.png"), "png").write(noise.convertToFormat(QImage::Format_ARGB32)));
+    for (const char* name : {"plain.jpg", "noise.png"}) {
+        QFile whole(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(Path(QStringLiteral("cut_") + QString::fromLatin1(name)));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(whole.size() / 2));
+    }
+    for (const char* name : {"grey.jpg", "grey.png", "alpha.png", "cut_plain.jpg", "cut_noise.png", "missing.jpg"})
+        EXPECT_FALSE(TextPictureOfFileByRows(Path(QString::fromLatin1(name)), 174).has_value()) << name;
 }
 
 TEST_F(ImageOps, TextPictureWidthFromTheInputBox)
