@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -26,8 +27,46 @@ double ProgressFraction(double done, double divisor)
     return std::clamp(done / divisor, 0.0, 1.0);
 }
 
+namespace {
+
+// A plain colour JPEG or PNG that records no resolution is decoded straight into the 32-bit
+// picture, row by row, without the decoder's own picture (64 bits a pixel for 16-bit PNGs)
+// and its conversion; the pixels and the picture's resolution are those of the ordinary load.
+// A null picture when the file is anything else.
+QImage LoadByRows(const QString& path)
+{
+    const QString p = FromNativeSeparators(path);
+    const QFileInfo info(p);
+    if (!info.isFile() || !info.isReadable() || GetFileAttributes(p).special)
+        return {};
+    const std::unique_ptr<PictureRows> rows = PictureRows::Open(p);
+    if (!rows || rows->HasResolution() || rows->Width() < 1 || rows->Height() < 1 ||
+        qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
+        return {};
+    QImage image;
+    try {
+        image = QImage(rows->Width(), rows->Height(), QImage::Format_RGB32);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (image.isNull())
+        return {};
+    const size_t bytes = size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = rows->Row(y);
+        if (!row)
+            return {};
+        std::memcpy(image.scanLine(y), row, bytes);
+    }
+    return rows->Clean() ? image : QImage();
+}
+
+}  // namespace
+
 QImage LoadShownPicture(const QString& path)
 {
+    if (QImage rows = LoadByRows(path); !rows.isNull())
+        return rows;
     const QImage loaded = LoadPicture(path);
     try {
         if (!loaded.hasAlphaChannel()) {

@@ -131,6 +131,8 @@ public:
         return true;
     }
 
+    bool HasResolution() const override { return info_.density_unit != 0; }
+
 protected:
     bool ReadRow(QRgb* out) override
     {
@@ -210,6 +212,8 @@ public:
         line_.resize(size_t(w) * size_t(depth / 8) * 3);
         return !warned_;
     }
+
+    bool HasResolution() const override { return png_get_valid(png_, info_, PNG_INFO_pHYs) != 0; }
 
 protected:
     bool ReadRow(QRgb* out) override

@@ -25,6 +25,9 @@ public:
     virtual const QRgb* Row(int y) = 0;
     // True when every row asked for was given without a warning from the decoder.
     virtual bool Clean() const = 0;
+    // True when the file records a resolution (JFIF density, PNG pHYs), which Qt's decoder
+    // gives the loaded picture.
+    virtual bool HasResolution() const = 0;
 };
 
 }  // namespace kolbran

@@ -1,3 +1,4 @@
+#include "images/ImageBrowser.h"
 #include "images/ImageOps.h"
 #include "images/ImageWindowLogic.h"
 #include "images/PictureRows.h"
@@ -320,6 +321,40 @@ TEST_F(ImageOps, PicturesReadRowByRowAreThoseLoadedWhole)
     }
     for (const char* name : {"grey.jpg", "grey.png", "alpha.png", "cut_plain.jpg", "cut_noise.png", "missing.jpg"})
         EXPECT_FALSE(TextPictureOfFileByRows(Path(QString::fromLatin1(name)), 174).has_value()) << name;
+}
+
+TEST_F(ImageOps, PicturesWithoutAResolutionLoadAsQtLoadsThem)
+{
+    // Qt's writers record a resolution; files without one (JFIF density unit 0, no PNG
+    // pHYs chunk) are decoded row by row, and must come out as Qt's decoder gives them.
+    QImage picture(301, 123, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 5) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+    picture.setDotsPerMeterX(5000);
+    picture.setDotsPerMeterY(5000);
+    ASSERT_TRUE(QImageWriter(Path("dense.jpg"), "jpeg").write(picture));
+    ASSERT_TRUE(QImageWriter(Path("dense.png"), "png").write(picture));
+    QByteArray jpeg = ReadAll(Path("dense.jpg"));
+    ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;  // density unit: none
+    QByteArray png = ReadAll(Path("dense.png"));
+    const qsizetype phys = png.indexOf("pHYs");
+    ASSERT_GT(phys, 4);
+    png.remove(phys - 4, 4 + 4 + 9 + 4);  // length, type, 9 bytes of data, CRC
+    for (const auto& [name, bytes] : {std::pair{"plain.jpg", jpeg}, std::pair{"plain.png", png}}) {
+        QFile f(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    for (const char* name : {"plain.jpg", "plain.png", "dense.jpg", "dense.png"}) {
+        const QString path = Path(QString::fromLatin1(name));
+        const QImage qt = LoadPicture(path).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = LoadShownPicture(path);
+        EXPECT_EQ(shown, qt) << name;
+        EXPECT_EQ(shown.dotsPerMeterX(), qt.dotsPerMeterX()) << name;
+        EXPECT_EQ(shown.dotsPerMeterY(), qt.dotsPerMeterY()) << name;
+    }
 }
 
 TEST_F(ImageOps, TextPictureWidthFromTheInputBox)
