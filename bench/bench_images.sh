@@ -73,5 +73,6 @@ fitted "$count" "$list"
 if [ -x /usr/bin/time ]; then
   decoded=$((6000 * 4000 * 4 / 1048576))
   echo "| peak RSS image --right 6000x4000 (decoded $decoded MB) | $(rss "$TOOL" image "$big" --right -o "$work/k.bmp" --force) MB | | | |"
+  echo "| peak RSS image-text 6000x4000 | $(rss "$TOOL" image-text "$big" -o "$work/k.txt" --force) MB | | | |"
   echo "| peak RSS image-list-print --fitted $count | $(rss "$TOOL" image-list-print "$list" --fitted -o "$work/k_sheet.pdf" --force) MB | | | |"
 fi
