@@ -324,6 +324,7 @@ QStringList TextPicture(int w, int h, const PictureRow& pictureRow, int n, const
     for (const auto& column : columns)
         rowEnd = std::max(rowEnd, column.second + 1);
     std::vector<qint64> running(static_cast<size_t>(rowEnd) + 1, 0);
+    std::vector<quint16> greys(static_cast<size_t>(w));
     struct CellSums {
         qint64 count = 0, sum = 0, upperCount = 0, upperSum = 0;
         bool reached = false;
@@ -340,9 +341,12 @@ QStringList TextPicture(int w, int h, const PictureRow& pictureRow, int n, const
             qint64 total = 0;
             qint64 x = 0;
             if (y >= 0 && y < h) {
+                // The grey levels first (a loop the compiler vectorises), then their sums.
                 const QRgb* in = pictureRow(int(y));
+                for (int i = 0; i < w; ++i)
+                    greys[size_t(i)] = quint16(Grey(in[i]));
                 for (; x < w; ++x) {
-                    total += Grey(in[x]);
+                    total += greys[size_t(x)];
                     running[size_t(x) + 1] = total;
                 }
             }

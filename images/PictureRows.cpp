@@ -120,14 +120,21 @@ public:
         // Grey and CMYK pictures come out of Qt's decoder in other forms: not taken here.
         if (info_.num_components != 3 || (info_.jpeg_color_space != JCS_YCbCr && info_.jpeg_color_space != JCS_RGB))
             return false;
+#if defined(JCS_EXTENSIONS) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // libjpeg-turbo writes B, G, R, 255: a 32-bit RGB pixel as it lies in memory.
+        info_.out_color_space = JCS_EXT_BGRA;
+        direct_ = true;
+#else
         info_.out_color_space = JCS_RGB;
+#endif
         info_.dct_method = JDCT_ISLOW;
         info_.do_fancy_upsampling = TRUE;
         jpeg_start_decompress(&info_);
-        if (info_.output_components != 3 || warned_)
+        if (info_.output_components != (direct_ ? 4 : 3) || warned_)
             return false;
         SetSize(int(info_.output_width), int(info_.output_height));
-        line_.resize(size_t(info_.output_width) * 3);
+        if (!direct_)
+            line_.resize(size_t(info_.output_width) * 3);
         return true;
     }
 
@@ -136,7 +143,9 @@ public:
 protected:
     bool ReadRow(QRgb* out) override
     {
-        if (!ReadLine())
+        if (direct_)
+            return ReadLine(reinterpret_cast<JSAMPROW>(out));
+        if (!ReadLine(line_.data()))
             return false;
         const unsigned char* in = line_.data();
         for (int x = 0; x < Width(); ++x, in += 3)
@@ -145,17 +154,17 @@ protected:
     }
 
 private:
-    bool ReadLine()
+    bool ReadLine(JSAMPROW row)
     {
         if (setjmp(errors_.jump))
             return false;
-        JSAMPROW row = line_.data();
         return jpeg_read_scanlines(&info_, &row, 1) == 1;
     }
 
     jpeg_decompress_struct info_{};
     JpegErrors errors_{};
     bool created_ = false;
+    bool direct_ = false;  // rows decoded straight into 32-bit pixels
     std::vector<unsigned char> line_;
 };
 
