@@ -66,7 +66,8 @@ fitted() {  # fitted NAME FOLDER
   fi
 }
 mkdir -p "$work/first20"
-ls "$list" | head -20 | while read -r f; do ln -s "$(realpath "$list/$f")" "$work/first20/$f"; done
+mapfile -t names < <(ls "$list")
+for f in "${names[@]:0:20}"; do ln -s "$(realpath "$list/$f")" "$work/first20/$f"; done
 fitted 20 "$work/first20"
 fitted "$count" "$list"
 
