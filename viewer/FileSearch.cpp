@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
-#include "core/FileView.h"
 #include "core/LineIndex.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
@@ -14,31 +13,189 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define KOLBRAN_FILE_SEARCH_SSE2 1
+#include <immintrin.h>
+#if defined(__GNUC__)
+#define KOLBRAN_FILE_SEARCH_AVX2 1
+#endif
+#endif
 
 namespace kolbran {
 
 namespace {
 
-// The file is mapped this much at a time, and searched a step at a time so that the bytes
-// are still in the cache when they are searched a second time.
-constexpr int64_t kViewBytes = 8 * 1024 * 1024;
+// Calls event(i) for each offset i in [from, to) whose byte is one of `bytes` (N of them),
+// in order, until it returns false; returns false then. Many bytes are compared at a time.
+template <int N, class Event>
+bool ForEachByteOf(const uint8_t* v, int64_t from, int64_t to, const std::array<uint8_t, 5>& bytes,
+                   Event& event)
+{
+    int64_t i = from;
+#ifdef KOLBRAN_FILE_SEARCH_SSE2
+    __m128i sets[N];
+    for (int c = 0; c < N; ++c)
+        sets[c] = _mm_set1_epi8(char(bytes[size_t(c)]));
+    for (; i + 16 <= to; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        __m128i m = _mm_cmpeq_epi8(x, sets[0]);
+        for (int c = 1; c < N; ++c)
+            m = _mm_or_si128(m, _mm_cmpeq_epi8(x, sets[c]));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(m)); mask; mask &= mask - 1)
+            if (!event(i + std::countr_zero(mask)))
+                return false;
+    }
+#endif
+    for (; i < to; ++i)
+        for (int c = 0; c < N; ++c)
+            if (v[i] == bytes[size_t(c)]) {
+                if (!event(i))
+                    return false;
+                break;
+            }
+    return true;
+}
+
+#ifdef KOLBRAN_FILE_SEARCH_AVX2
+const bool kFileSearchAvx2 = __builtin_cpu_supports("avx2");
+
+template <int N, class Event>
+__attribute__((target("avx2"))) bool ForEachByteOfAvx2(const uint8_t* v, int64_t from, int64_t to,
+                                                        const std::array<uint8_t, 5>& bytes,
+                                                        Event& event)
+{
+    __m256i sets[N];
+    for (int c = 0; c < N; ++c)
+        sets[c] = _mm256_set1_epi8(char(bytes[size_t(c)]));
+    int64_t i = from;
+    for (; i + 32 <= to; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        __m256i m = _mm256_cmpeq_epi8(x, sets[0]);
+        for (int c = 1; c < N; ++c)
+            m = _mm256_or_si256(m, _mm256_cmpeq_epi8(x, sets[c]));
+        for (uint32_t mask = uint32_t(_mm256_movemask_epi8(m)); mask; mask &= mask - 1)
+            if (!event(i + std::countr_zero(mask)))
+                return false;
+    }
+    return ForEachByteOf<N>(v, i, to, bytes, event);
+}
+#endif
+
+// The state of the one-pass scan that the wide loop below moves on by whole windows.
+struct LineCount {
+    int64_t lineStart;  // view offset where the line in progress began
+    int64_t lines;      // line ends counted so far
+    bool tooFar;        // some line's CR LF lies beyond the first 4,095 bytes of its chunk
+};
+
+// Windows of 64 bytes from `from` while they hold no possible start of the text (its first
+// byte one of `first`, its last, PatternBytes() − 1 further, one of `last`; none at all when
+// `first` is empty) and the line in progress has none: the CR LF pairs are counted, the
+// first and last of each window's compared with the line start, without a branch that
+// depends on where the pairs are. Stops at the first window that holds a possible start,
+// before `to`, or once `lines` reaches `maxLines`; returns the offset reached, from which
+// the byte-by-byte scan goes on.
+#ifdef KOLBRAN_FILE_SEARCH_AVX2
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) int64_t
+CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
+                 const std::vector<int>& first, const std::vector<int>& last, int64_t k,
+                 int64_t maxDistance, int64_t maxLines, LineCount& c)
+{
+    const __m256i cr = _mm256_set1_epi8(0x0D), lf = _mm256_set1_epi8(0x0A);
+    // Everything in registers: the bytes read could otherwise alias the state.
+    __m256i firstSet[4], lastSet[4];
+    const int firstCount = int(std::min<size_t>(first.size(), 4));
+    const int lastCount = int(std::min<size_t>(last.size(), 4));
+    for (int i = 0; i < firstCount; ++i)
+        firstSet[i] = _mm256_set1_epi8(char(first[size_t(i)]));
+    for (int i = 0; i < lastCount; ++i)
+        lastSet[i] = _mm256_set1_epi8(char(last[size_t(i)]));
+    const int64_t reach = std::max<int64_t>(k, 2);
+    int64_t lineStart = c.lineStart, lines = c.lines;
+    bool tooFar = false;
+    int64_t w = from;
+    for (; w + 64 <= to && w + 64 + reach <= available; w += 64) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w + 32));
+        if (firstCount > 0) {
+            __m256i f0 = _mm256_cmpeq_epi8(a0, firstSet[0]), f1 = _mm256_cmpeq_epi8(a1, firstSet[0]);
+            for (int i = 1; i < firstCount; ++i) {
+                f0 = _mm256_or_si256(f0, _mm256_cmpeq_epi8(a0, firstSet[i]));
+                f1 = _mm256_or_si256(f1, _mm256_cmpeq_epi8(a1, firstSet[i]));
+            }
+            if (lastCount > 0) {
+                const auto* q = reinterpret_cast<const __m256i*>(v + w + k - 1);
+                const __m256i b0 = _mm256_loadu_si256(q), b1 = _mm256_loadu_si256(q + 1);
+                __m256i g0 = _mm256_cmpeq_epi8(b0, lastSet[0]), g1 = _mm256_cmpeq_epi8(b1, lastSet[0]);
+                for (int i = 1; i < lastCount; ++i) {
+                    g0 = _mm256_or_si256(g0, _mm256_cmpeq_epi8(b0, lastSet[i]));
+                    g1 = _mm256_or_si256(g1, _mm256_cmpeq_epi8(b1, lastSet[i]));
+                }
+                f0 = _mm256_and_si256(f0, g0);
+                f1 = _mm256_and_si256(f1, g1);
+            }
+            const __m256i f = _mm256_or_si256(f0, f1);
+            if (!_mm256_testz_si256(f, f))
+                break;
+        }
+        const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w + 1));
+        const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w + 33));
+        const uint64_t pairs =
+            uint64_t(uint32_t(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a0, cr), _mm256_cmpeq_epi8(l0, lf))))) |
+            uint64_t(uint32_t(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a1, cr), _mm256_cmpeq_epi8(l1, lf)))))
+                << 32;
+        const int64_t n = std::popcount(pairs);
+        if (lines + n >= maxLines)
+            break;
+        // With no pair, the first is taken at w + 64 and the line start kept.
+        const int64_t firstPair = w + std::countr_zero(pairs);
+        tooFar |= pairs != 0 && firstPair - lineStart > maxDistance;
+        lineStart = pairs != 0 ? w + 63 - std::countl_zero(pairs) + 2 : lineStart;
+        lines += n;
+    }
+    c.lineStart = lineStart;
+    c.lines = lines;
+    c.tooFar = tooFar;
+    return w;
+}
+#endif
+
+template <int N, class Event>
+bool ForEachByte(const uint8_t* v, int64_t from, int64_t to, const std::array<uint8_t, 5>& bytes,
+                 Event& event)
+{
+#ifdef KOLBRAN_FILE_SEARCH_AVX2
+    if (kFileSearchAvx2)
+        return ForEachByteOfAvx2<N>(v, from, to, bytes, event);
+#endif
+    return ForEachByteOf<N>(v, from, to, bytes, event);
+}
+
+// The file is read this much at a time, little enough for the bytes to stay in the cache
+// while they are searched and their line ends counted. (Reading costs less than mapping
+// the file here: the page tables of a mapping cost more to fill and clear than the copy.)
+constexpr int64_t kViewBytes = 128 * 1024;
 constexpr int64_t kStepBytes = 128 * 1024;  // at most 4 GiB: pairs are 32-bit offsets
 // A line whose CR LF lies within the first 4,095 bytes of its chunk ends there; any other
 // line is cut by the chunk rules, which this pass does not follow.
 constexpr int64_t kNearestLineEnd = kChunkSize - 2;
 
-// A line that may hold the text: its number and its bytes, copied out of the view.
+// A line that may hold the text: its number and where its bytes are in the view.
 struct CandidateLine {
     LineNumber line;
-    int64_t offset;  // into Pass::copy
+    int64_t offset;
     int64_t length;
 };
 
-// One view's work. Everything that reads the mapped bytes runs inside ReadViewGuarded, so
-// it only fills buffers allocated beforehand.
+// The work on one view, a part of the file read into memory.
 struct Pass {
     const SearchMatcher* matcher = nullptr;
     int64_t fileLength = 0;
@@ -62,11 +219,7 @@ struct Pass {
 
     // Filled by each view.
     std::unique_ptr<uint32_t[]> pairs;
-    std::unique_ptr<char[]> copy;
-    int64_t copied = 0;
-    int64_t copyCapacity = 0;
-    std::vector<CandidateLine> candidates;  // capacity reserved beforehand, never grown
-    size_t candidateCapacity = 0;
+    std::vector<CandidateLine> candidates;
 
     int64_t NextCandidate(int64_t from, int64_t scanEnd) const
     {
@@ -83,16 +236,87 @@ struct Pass {
 
     void Keep(int64_t start, int64_t end)
     {
-        if (!record)
-            return;
-        const int64_t length = end - start;
-        if (candidates.size() >= candidateCapacity || copied + length > copyCapacity) {
-            cannotTell = true;  // not expected: the buffers hold every line of a view
-            return;
+        if (record)
+            candidates.push_back({LineNumber(lineNumber), start - viewStart, end - start});
+    }
+
+    // The bytes that start a candidate when they are few (`first`), and CR: the scan
+    // visits only these, in one pass. Without them (`eventCount` 0) the scan takes the
+    // pairs and the candidates apart.
+    std::array<uint8_t, 5> events{};
+    int eventCount = 0;
+    std::array<bool, 256> first{};
+    const std::vector<int>* firstBytes = nullptr;  // FewFirstBytes, empty when NeverFound
+    const std::vector<int>* lastBytes = nullptr;
+
+    // One pass over [pos, scanEnd): each CR that starts a pair ends a line, each byte that
+    // begins a candidate marks its line. false when the scan has to stop.
+    bool ScanTogether(int64_t scanEnd)
+    {
+        const auto* v = view;
+        const auto* chars = reinterpret_cast<const char*>(view);
+        auto event = [&](int64_t i) {
+            if (first[v[i]] && matcher->MayStartAt(chars, qsizetype(viewLength), qsizetype(i)))
+                lineHasCandidate = true;
+            if (v[i] != 0x0D || i + 1 >= viewLength || v[i + 1] != 0x0A)
+                return true;
+            const int64_t cr = viewStart + i;
+            if (cr - lineStart > kNearestLineEnd) {
+                cannotTell = true;
+                return false;
+            }
+            // A candidate may begin at the LF, which is still part of this line.
+            if (first[0x0A] && matcher->MayStartAt(chars, qsizetype(viewLength), qsizetype(i + 1)))
+                lineHasCandidate = true;
+            if (lineHasCandidate) {
+                Keep(lineStart, cr + 2);
+                lineHasCandidate = false;
+            }
+            lineStart = cr + 2;
+            if (++lineNumber == LineIndex::kMemoryCapacity) {
+                overLimit = lineStart < fileLength;
+                finished = true;
+                return false;
+            }
+            return true;
+        };
+        int64_t from = pos - viewStart;
+        const int64_t to = scanEnd - viewStart;
+        const auto events = [&](int64_t until) {
+            switch (eventCount) {
+            case 1: return ForEachByte<1>(v, from, until, this->events, event);
+            case 2: return ForEachByte<2>(v, from, until, this->events, event);
+            case 3: return ForEachByte<3>(v, from, until, this->events, event);
+            case 4: return ForEachByte<4>(v, from, until, this->events, event);
+            default: return ForEachByte<5>(v, from, until, this->events, event);
+            }
+        };
+#ifdef KOLBRAN_FILE_SEARCH_AVX2
+        if (kFileSearchAvx2) {
+            // Whole windows where nothing but line ends happens, each other window byte by
+            // byte.
+            while (from < to) {
+                if (!lineHasCandidate) {
+                    LineCount c{lineStart - viewStart, 0, false};
+                    from = CountWindowsAvx2(v, from, to, viewLength, *firstBytes, *lastBytes,
+                                            matcher->PatternBytes(), kNearestLineEnd,
+                                            LineIndex::kMemoryCapacity - lineNumber, c);
+                    if (c.tooFar) {
+                        cannotTell = true;
+                        return false;
+                    }
+                    lineNumber += c.lines;
+                    lineStart = viewStart + c.lineStart;
+                }
+                const int64_t until = std::min(to, from + 64);
+                if (!events(until))
+                    return false;
+                from = until;
+            }
+            return true;
         }
-        std::memcpy(copy.get() + copied, view + (start - viewStart), size_t(length));
-        candidates.push_back({LineNumber(lineNumber), copied, length});
-        copied += length;
+#endif
+        return events(to);
     }
 
     void Run()
@@ -103,12 +327,41 @@ struct Pass {
             cannotTell = true;
             return;
         }
+        if (eventCount > 0 && pos < scanEnd) {
+            if (!ScanTogether(scanEnd))
+                return;
+            pos = scanEnd;
+            if (pos - lineStart > kChunkSize) {
+                cannotTell = true;
+                return;
+            }
+        }
         while (pos < scanEnd) {
             const int64_t stepEnd = std::min(scanEnd, pos + stepBytes);
             // The pairs whose CR lies in [pos, stepEnd): the LF may be the byte after.
             const int64_t reach = std::min(stepEnd + 1, viewEnd) - pos;
-            const int64_t count = FindCrLfPairs(view + (pos - viewStart), reach, pairs.get());
             int64_t candidate = NextCandidate(pos, stepEnd);
+            if (candidate < 0 && !lineHasCandidate) {
+                // No line here is tested: the line ends are only counted.
+                const CrLfCount c = CountCrLfPairs(view + (pos - viewStart), reach,
+                                                   lineStart - pos, kNearestLineEnd);
+                if (c.tooFar) {
+                    cannotTell = true;
+                    return;
+                }
+                if (lineNumber + c.count < LineIndex::kMemoryCapacity) {
+                    lineNumber += c.count;
+                    lineStart = pos + c.lastEnd;
+                    pos = stepEnd;
+                    if (pos - lineStart > kChunkSize) {
+                        cannotTell = true;
+                        return;
+                    }
+                    continue;
+                }
+                // The memory form's last line ends here: found below with its position.
+            }
+            const int64_t count = FindCrLfPairs(view + (pos - viewStart), reach, pairs.get());
             for (int64_t j = 0; j < count; ++j) {
                 const int64_t cr = pos + pairs[size_t(j)];
                 if (cr - lineStart > kNearestLineEnd) {
@@ -158,8 +411,6 @@ struct Pass {
             ++lineNumber;
         }
     }
-
-    static void RunGuarded(void* self) { static_cast<Pass*>(self)->Run(); }
 };
 
 }  // namespace
@@ -190,11 +441,23 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     pass.overlap = 2 * int64_t(needle.size()) + 2;
     pass.stepBytes = std::min(kStepBytes, viewBytes);
     pass.pairs = std::make_unique_for_overwrite<uint32_t[]>(size_t(pass.stepBytes / 2 + 1));
-    const int64_t viewCapacity = viewBytes + pass.overlap + kChunkSize;
-    pass.copy = std::make_unique_for_overwrite<char[]>(size_t(viewCapacity));
-    pass.copyCapacity = viewCapacity;
-    pass.candidateCapacity = size_t(viewCapacity / 2 + 2);
-    pass.candidates.reserve(pass.candidateCapacity);
+    // A view starts at the line in progress, at most a chunk before the bytes not yet seen.
+    const int64_t capacity = viewBytes + pass.overlap + kChunkSize;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+    pass.view = reinterpret_cast<const uint8_t*>(buffer.get());
+    // The one-pass scan where the candidates' first bytes are few, or there are none.
+    static const std::vector<int> kNoBytes;
+    pass.firstBytes = matcher.NeverFound() ? &kNoBytes : &matcher.FewFirstBytes();
+    pass.lastBytes = matcher.NeverFound() ? &kNoBytes : &matcher.FewLastBytes();
+    if (matcher.NeverFound() || !matcher.FewFirstBytes().empty()) {
+        pass.events[size_t(pass.eventCount++)] = 0x0D;
+        if (!matcher.NeverFound())
+            for (const int b : matcher.FewFirstBytes()) {
+                pass.first[size_t(b)] = true;
+                if (b != 0x0D)
+                    pass.events[size_t(pass.eventCount++)] = uint8_t(b);
+            }
+    }
 
     SearchResults results;
     const auto take = [&]() {
@@ -203,7 +466,7 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         for (const CandidateLine& c : pass.candidates) {
             if (!pass.record)
                 break;
-            QString text = FromSjis(QByteArrayView(pass.copy.get() + c.offset, c.length));
+            QString text = FromSjis(QByteArrayView(buffer.get() + c.offset, c.length));
             if (matcher.Find(text) <= 0)
                 continue;
             if (int(results.lines.size()) == kResultTableSize) {
@@ -217,19 +480,32 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
             results.texts.push_back(std::move(text));
         }
         pass.candidates.clear();
-        pass.copied = 0;
     };
 
     while (!pass.finished && pass.fileLength > 0) {
-        pass.viewStart = pass.lineStart;
+        // The view [lineStart, pos + viewBytes + overlap): the bytes it shares with the
+        // last one are moved to its front, the rest is read.
+        const int64_t viewStart = pass.lineStart;
         const int64_t viewEnd = std::min(pass.fileLength, pass.pos + viewBytes + pass.overlap);
-        FileView view(*file, pass.viewStart, viewEnd - pass.viewStart);
-        if (view.IsEmpty())
+        int64_t kept = 0;
+        if (pass.viewLength > 0) {
+            kept = pass.viewStart + pass.viewLength - viewStart;
+            std::memmove(buffer.get(), buffer.get() + (viewStart - pass.viewStart), size_t(kept));
+        } else if (!file->seek(viewStart)) {
             return std::nullopt;
-        pass.view = view.Data();
-        pass.viewLength = view.Length();
-        if (!ReadViewGuarded(pass.view, pass.viewLength, Pass::RunGuarded, &pass) ||
-            pass.cannotTell)
+        }
+        const int64_t wanted = viewEnd - viewStart - kept;
+        int64_t got = 0;
+        while (got < wanted) {
+            const qint64 n = file->read(buffer.get() + kept + got, wanted - got);
+            if (n <= 0)
+                return std::nullopt;  // the file was cut short meanwhile
+            got += n;
+        }
+        pass.viewStart = viewStart;
+        pass.viewLength = viewEnd - viewStart;
+        pass.Run();
+        if (pass.cannotTell)
             return std::nullopt;
         take();
     }

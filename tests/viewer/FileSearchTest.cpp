@@ -99,9 +99,13 @@ TEST_F(FileSearchTest, AgreesWithTheViewerOrGivesNoAnswer)
         {"a final lone CR alone", "abc\r\n\r", u"\r", 0, true},
         {"empty file", "", u"abc", 0, true},
         {"text that spans two lines", "ab\r\nc\r\n", u"b\r\nc", 0, true},
+        {"the LF of a line end", "ab\r\ncd\ne\r\nf", u"\n", 0, true},
+        {"a line end", "ab\r\ncd\ne\r\nf\r", u"\r\n", 0, true},
         {"a line of 4,094 bytes and its CR LF", lineOf4094 + "\r\nabc\r\n", u"abc", 0, true},
         {"a line of 4,095 bytes", lineOf4094 + "y\r\nabc\r\n", u"abc", 0, false},
         {"hit after a long line", longLine + "abc\r\n", u"abc", 0, false},
+        {"a long line and no candidate", "x\r\n" + longLine + QByteArray("y\r\n").repeated(40),
+         u"qzx", 0, false},
         {"last line over a chunk", "abc\r\n" + QByteArray(4096, 'z'), u"abc", 0, false},
         {"UTF-16", QByteArray("\xFF\xFE" "a\0b\0c\0\r\0\n\0", 12), u"abc", 0, false},
         {"empty search text", "abc\r\n", u"", 0, false},
@@ -112,8 +116,9 @@ TEST_F(FileSearchTest, AgreesWithTheViewerOrGivesNoAnswer)
         const QString needle = QString::fromUtf16(c.needle);
         const std::optional<Outcome> fast = OnePass(path, needle, c.mode);
         EXPECT_EQ(fast.has_value(), c.answered);
-        if (fast)
+        if (fast) {
             EXPECT_EQ(*fast, Viewer(path, needle, c.mode));
+        }
     }
 }
 
@@ -127,7 +132,7 @@ TEST_F(FileSearchTest, LinesAcrossTheEdgesOfTheMappedViews)
         QByteArray line(int(random.bounded(random.bounded(8) == 0 ? 4000 : 60)), 'a');
         for (char& b : line)
             b = char('a' + random.bounded(3));
-        if (random.bounded(5) == 0)
+        if (random.bounded(40) == 0)
             line.insert(int(random.bounded(line.size() + 1)), ToSjis(QStringLiteral(u"表Needle")));
         bytes += line + "\r\n";
     }
