@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
+#include "core/FileView.h"
 #include "core/LineIndex.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
@@ -11,6 +12,10 @@
 #include "viewer/SearchScanner.h"
 
 #include <QFile>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -179,23 +184,38 @@ bool ForEachByte(const uint8_t* v, int64_t from, int64_t to, const std::array<ui
     return ForEachByteOf<N>(v, from, to, bytes, event);
 }
 
-// The file is read this much at a time, little enough for the bytes to stay in the cache
-// while they are searched and their line ends counted. (Reading costs less than mapping
-// the file here: the page tables of a mapping cost more to fill and clear than the copy.)
-constexpr int64_t kViewBytes = 128 * 1024;
+// The file is mapped this much at a time. Where the candidates' first bytes are many, the
+// view is searched a step at a time, so that the bytes are still in the cache when they
+// are searched a second time.
+constexpr int64_t kViewBytes = 8 * 1024 * 1024;
 constexpr int64_t kStepBytes = 128 * 1024;  // at most 4 GiB: pairs are 32-bit offsets
+
+// Fills the page tables of a view at once rather than a fault at a time as it is read.
+void PopulateView(const FileView& view)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_READ)
+    // The mapping starts on a page; the view may start inside it.
+    const auto start = reinterpret_cast<uintptr_t>(view.Data());
+    const uintptr_t page = start & ~uintptr_t(4095);
+    madvise(reinterpret_cast<void*>(page), size_t(start - page + uintptr_t(view.Length())),
+            MADV_POPULATE_READ);
+#else
+    (void)view;
+#endif
+}
 // A line whose CR LF lies within the first 4,095 bytes of its chunk ends there; any other
 // line is cut by the chunk rules, which this pass does not follow.
 constexpr int64_t kNearestLineEnd = kChunkSize - 2;
 
-// A line that may hold the text: its number and where its bytes are in the view.
+// A line that may hold the text: its number and its bytes, copied out of the view.
 struct CandidateLine {
     LineNumber line;
     int64_t offset;
     int64_t length;
 };
 
-// The work on one view, a part of the file read into memory.
+// The work on one view, a part of the file mapped into memory. Everything that reads the
+// mapped bytes runs inside ReadViewGuarded, so it only fills buffers allocated beforehand.
 struct Pass {
     const SearchMatcher* matcher = nullptr;
     int64_t fileLength = 0;
@@ -219,7 +239,11 @@ struct Pass {
 
     // Filled by each view.
     std::unique_ptr<uint32_t[]> pairs;
-    std::vector<CandidateLine> candidates;
+    std::vector<CandidateLine> candidates;  // reserved beforehand: never grown in a view
+    size_t candidateCapacity = 0;
+    char* copy = nullptr;  // the candidates' bytes, taken out of the view
+    int64_t copied = 0;
+    int64_t copyCapacity = 0;
 
     int64_t NextCandidate(int64_t from, int64_t scanEnd) const
     {
@@ -236,8 +260,16 @@ struct Pass {
 
     void Keep(int64_t start, int64_t end)
     {
-        if (record)
-            candidates.push_back({LineNumber(lineNumber), start - viewStart, end - start});
+        if (record) {
+            const int64_t length = end - start;
+            if (candidates.size() >= candidateCapacity || copied + length > copyCapacity) {
+                cannotTell = true;  // not expected: the buffers hold every line of a view
+                return;
+            }
+            std::memcpy(copy + copied, view + (start - viewStart), size_t(length));
+            candidates.push_back({LineNumber(lineNumber), copied, length});
+            copied += length;
+        }
     }
 
     // The bytes that start a candidate when they are few (`first`), and CR: the scan
@@ -411,6 +443,8 @@ struct Pass {
             ++lineNumber;
         }
     }
+
+    static void RunGuarded(void* self) { static_cast<Pass*>(self)->Run(); }
 };
 
 }  // namespace
@@ -443,8 +477,11 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     pass.pairs = std::make_unique_for_overwrite<uint32_t[]>(size_t(pass.stepBytes / 2 + 1));
     // A view starts at the line in progress, at most a chunk before the bytes not yet seen.
     const int64_t capacity = viewBytes + pass.overlap + kChunkSize;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(capacity));
-    pass.view = reinterpret_cast<const uint8_t*>(buffer.get());
+    const auto copy = std::make_unique_for_overwrite<char[]>(size_t(capacity));
+    pass.copy = copy.get();
+    pass.copyCapacity = capacity;
+    pass.candidateCapacity = size_t(capacity / 2 + 2);
+    pass.candidates.reserve(pass.candidateCapacity);
     // The one-pass scan where the candidates' first bytes are few, or there are none.
     static const std::vector<int> kNoBytes;
     pass.firstBytes = matcher.NeverFound() ? &kNoBytes : &matcher.FewFirstBytes();
@@ -466,7 +503,7 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         for (const CandidateLine& c : pass.candidates) {
             if (!pass.record)
                 break;
-            QString text = FromSjis(QByteArrayView(buffer.get() + c.offset, c.length));
+            QString text = FromSjis(QByteArrayView(copy.get() + c.offset, c.length));
             if (matcher.Find(text) <= 0)
                 continue;
             if (int(results.lines.size()) == kResultTableSize) {
@@ -480,32 +517,22 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
             results.texts.push_back(std::move(text));
         }
         pass.candidates.clear();
+        pass.copied = 0;
     };
 
     while (!pass.finished && pass.fileLength > 0) {
-        // The view [lineStart, pos + viewBytes + overlap): the bytes it shares with the
-        // last one are moved to its front, the rest is read.
-        const int64_t viewStart = pass.lineStart;
+        // The view [lineStart, pos + viewBytes + overlap), mapped; another program may cut
+        // the file short meanwhile, which the guard catches.
+        pass.viewStart = pass.lineStart;
         const int64_t viewEnd = std::min(pass.fileLength, pass.pos + viewBytes + pass.overlap);
-        int64_t kept = 0;
-        if (pass.viewLength > 0) {
-            kept = pass.viewStart + pass.viewLength - viewStart;
-            std::memmove(buffer.get(), buffer.get() + (viewStart - pass.viewStart), size_t(kept));
-        } else if (!file->seek(viewStart)) {
+        FileView view(*file, pass.viewStart, viewEnd - pass.viewStart);
+        if (view.IsEmpty())
             return std::nullopt;
-        }
-        const int64_t wanted = viewEnd - viewStart - kept;
-        int64_t got = 0;
-        while (got < wanted) {
-            const qint64 n = file->read(buffer.get() + kept + got, wanted - got);
-            if (n <= 0)
-                return std::nullopt;  // the file was cut short meanwhile
-            got += n;
-        }
-        pass.viewStart = viewStart;
-        pass.viewLength = viewEnd - viewStart;
-        pass.Run();
-        if (pass.cannotTell)
+        pass.view = view.Data();
+        pass.viewLength = view.Length();
+        PopulateView(view);
+        if (!ReadViewGuarded(pass.view, pass.viewLength, Pass::RunGuarded, &pass) ||
+            pass.cannotTell)
             return std::nullopt;
         take();
     }
