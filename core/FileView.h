@@ -21,6 +21,9 @@ public:
     const uint8_t* Data() const { return data_; }
     int64_t Length() const { return data_ ? length_ : 0; }
     bool IsEmpty() const { return Length() == 0; }
+    // Fills the view's page tables at once (where the system offers it) rather than a fault
+    // at a time as the view is read: for views that are read whole.
+    void Populate() const;
 
 private:
     QFile& file_;

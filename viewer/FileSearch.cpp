@@ -13,10 +13,6 @@
 
 #include <QFile>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -190,19 +186,6 @@ bool ForEachByte(const uint8_t* v, int64_t from, int64_t to, const std::array<ui
 constexpr int64_t kViewBytes = 8 * 1024 * 1024;
 constexpr int64_t kStepBytes = 128 * 1024;  // at most 4 GiB: pairs are 32-bit offsets
 
-// Fills the page tables of a view at once rather than a fault at a time as it is read.
-void PopulateView(const FileView& view)
-{
-#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_READ)
-    // The mapping starts on a page; the view may start inside it.
-    const auto start = reinterpret_cast<uintptr_t>(view.Data());
-    const uintptr_t page = start & ~uintptr_t(4095);
-    madvise(reinterpret_cast<void*>(page), size_t(start - page + uintptr_t(view.Length())),
-            MADV_POPULATE_READ);
-#else
-    (void)view;
-#endif
-}
 // A line whose CR LF lies within the first 4,095 bytes of its chunk ends there; any other
 // line is cut by the chunk rules, which this pass does not follow.
 constexpr int64_t kNearestLineEnd = kChunkSize - 2;
@@ -530,7 +513,7 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
             return std::nullopt;
         pass.view = view.Data();
         pass.viewLength = view.Length();
-        PopulateView(view);
+        view.Populate();
         if (!ReadViewGuarded(pass.view, pass.viewLength, Pass::RunGuarded, &pass) ||
             pass.cannotTell)
             return std::nullopt;
