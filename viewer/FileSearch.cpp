@@ -297,13 +297,13 @@ struct Pass {
         };
         int64_t from = pos - viewStart;
         const int64_t to = scanEnd - viewStart;
-        const auto events = [&](int64_t until) {
+        const auto visit = [&](int64_t until) {
             switch (eventCount) {
-            case 1: return ForEachByte<1>(v, from, until, this->events, event);
-            case 2: return ForEachByte<2>(v, from, until, this->events, event);
-            case 3: return ForEachByte<3>(v, from, until, this->events, event);
-            case 4: return ForEachByte<4>(v, from, until, this->events, event);
-            default: return ForEachByte<5>(v, from, until, this->events, event);
+            case 1: return ForEachByte<1>(v, from, until, events, event);
+            case 2: return ForEachByte<2>(v, from, until, events, event);
+            case 3: return ForEachByte<3>(v, from, until, events, event);
+            case 4: return ForEachByte<4>(v, from, until, events, event);
+            default: return ForEachByte<5>(v, from, until, events, event);
             }
         };
 #ifdef KOLBRAN_FILE_SEARCH_AVX2
@@ -324,14 +324,14 @@ struct Pass {
                     lineStart = viewStart + c.lineStart;
                 }
                 const int64_t until = std::min(to, from + 64);
-                if (!events(until))
+                if (!visit(until))
                     return false;
                 from = until;
             }
             return true;
         }
 #endif
-        return events(to);
+        return visit(to);
     }
 
     void Run()
