@@ -122,6 +122,8 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
     bool tooFar = false;
     int64_t w = from;
     for (; w + 64 <= to && w + 64 + reach <= available; w += 64) {
+        // The memory's own read-ahead stops at each page of the mapping.
+        _mm_prefetch(reinterpret_cast<const char*>(v + w + 4096), _MM_HINT_T0);
         const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w));
         const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w + 32));
         if (firstCount > 0) {
