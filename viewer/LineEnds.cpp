@@ -287,7 +287,6 @@ bool CrLfPairs::NextBlock()
         done_ = true;
         return false;
     }
-    view.Populate();
     if (!pairs_)
         pairs_ = std::make_unique_for_overwrite<uint32_t[]>(size_t(kBlock / 2 + 1));
     BlockRead read{view.Data(), view.Length(), pairs_.get(), 0};
