@@ -1,4 +1,9 @@
 // kolbran-tool [--settings-dir DIR] SUBCOMMAND [ARGS] [OPTIONS]: Kolbran's file tools without windows.
+//
+// Built twice. kolbran-tool-gui holds every subcommand. kolbran-tool (KOLBRAN_TOOL_CORE)
+// holds the subcommands that need QtCore only, so that it starts without loading QtGui and
+// the libraries QtGui brings; it hands everything else (the picture, drawing and printing
+// subcommands, the lists of subcommands, unknown names) to kolbran-tool-gui beside it.
 #include "core/AppState.h"
 #include "core/Fonts.h"
 #include "core/Prompter.h"
@@ -6,9 +11,21 @@
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/ToolRegistry.h"
+#ifndef KOLBRAN_TOOL_CORE
 #include "generators/ToolCommands.h"
 
 #include <QGuiApplication>
+#else
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#else
+#include <QProcess>
+#endif
+#include <vector>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +83,39 @@ bool IsHelp(const QString& arg)
     return arg == QLatin1String("--help") || arg == QLatin1String("-h");
 }
 
+#ifdef KOLBRAN_TOOL_CORE
+// Runs kolbran-tool-gui from this program's folder with the same arguments and gives back
+// its exit status. On POSIX systems it takes this process's place, so its output, input
+// and status are the program's own.
+int RunGuiTool(int argc, char* argv[])
+{
+    QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kolbran-tool-gui");
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char*> args(argv, argv + argc);
+    args[0] = const_cast<char*>(path.constData());
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    execv(path.constData(), args.data());
+#else
+    program += QStringLiteral(".exe");
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(QCoreApplication::arguments().mid(1));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start();
+    if (process.waitForStarted(-1)) {
+        process.waitForFinished(-1);
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+    }
+#endif
+    kolbran::ToolPrintError(QStringLiteral("kolbran-tool: cannot run ") +
+                            QDir::toNativeSeparators(program));
+    return 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -83,28 +133,39 @@ int main(int argc, char* argv[])
     kolbran::RegisterSplitJoinToolCommands(registry);
     kolbran::RegisterBase64ToolCommands(registry);
     kolbran::RegisterCompareToolCommands(registry);
+#ifndef KOLBRAN_TOOL_CORE
     kolbran::RegisterImagesToolCommands(registry);
     kolbran::RegisterImageListToolCommands(registry);
     kolbran::RegisterPrintingToolCommands(registry);
     kolbran::RegisterGeneratorsToolCommands(registry);
+#endif
     kolbran::RegisterEditorToolCommands(registry);
+#ifndef KOLBRAN_TOOL_CORE
     kolbran::RegisterDrawingToolCommands(registry);
     kolbran::RegisterMultiPrintToolCommands(registry);
+#endif
     kolbran::RegisterMultiSearchToolCommands(registry);
     kolbran::RegisterMultiConvertToolCommands(registry);
     kolbran::RegisterMultiReplaceToolCommands(registry);
 
     // A subcommand that draws nothing starts without the GUI platform, which costs more
     // than indexing a large file.
-    bool gui = true;
+    const kolbran::ToolCommand* named = nullptr;
     {
         int i = 1;
         if (i < argc && std::strcmp(argv[i], "--settings-dir") == 0)
             i += 2;
         if (i < argc)
-            if (const kolbran::ToolCommand* c = registry.Find(QString::fromLocal8Bit(argv[i])))
-                gui = c->needsGui;
+            named = registry.Find(QString::fromLocal8Bit(argv[i]));
     }
+    const bool gui = !named || named->needsGui;
+#ifdef KOLBRAN_TOOL_CORE
+    // Subcommands this program does not hold (and the lists of all of them) are run by
+    // kolbran-tool-gui.
+    QCoreApplication coreApp(argc, argv);
+    if (gui && !(argc == 2 && std::strcmp(argv[1], "--settings-dir") == 0))
+        return RunGuiTool(argc, argv);
+#else
     // Pictures made without the GUI platform take 96 dots per inch as their resolution, as
     // they do on the offscreen screen (a saved bitmap records it).
     if (!gui)
@@ -114,10 +175,13 @@ int main(int argc, char* argv[])
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("Kolbran"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLBRAN_VERSION));
+#ifndef KOLBRAN_TOOL_CORE
     if (gui)
         kolbran::InstallFontSubstitutions();
+#endif
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (!args.isEmpty() && args[0] == QLatin1String("--settings-dir") && args.size() < 2)

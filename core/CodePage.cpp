@@ -50,11 +50,6 @@ QByteArray MarkUnmappable(QByteArray bytes)
     return out;
 }
 
-bool IsSjisTrailByte(unsigned char b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 // The converter swaps the control bytes 1A, 1C and 7F, writes 1A for a byte that is no
 // character and drops a lead byte left alone at the end. Its output has one character per
 // byte or pair, so walking both side by side puts the bytes below 80 back as they are and

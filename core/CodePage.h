@@ -22,6 +22,12 @@ constexpr bool IsSjisLeadByte(unsigned char b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
+// A byte that makes a pair with a lead byte before it: 40..7E, 80..FC. A lead byte and such
+// a byte are one unit, which FromSjis turns into one character.
+constexpr bool IsSjisTrailByte(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 // Half-width katakana and their punctuation, A1..DF (single bytes).
 constexpr bool IsSjisKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
 

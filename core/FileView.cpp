@@ -5,6 +5,8 @@
 #ifdef Q_OS_UNIX
 #include <csetjmp>
 #include <csignal>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace kolbran {
@@ -21,6 +23,20 @@ FileView::~FileView()
 {
     if (data_)
         file_.unmap(data_);
+}
+
+void FileView::Populate() const
+{
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_READ)
+    if (!data_)
+        return;
+    // The mapping starts on a page; the view may start inside it.
+    const auto start = reinterpret_cast<uintptr_t>(data_);
+    const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t page = start & ~(pageSize - 1);
+    madvise(reinterpret_cast<void*>(page), size_t(start - page + uintptr_t(length_)),
+            MADV_POPULATE_READ);
+#endif
 }
 
 #ifdef Q_OS_UNIX

@@ -21,6 +21,10 @@ public:
     const uint8_t* Data() const { return data_; }
     int64_t Length() const { return data_ ? length_ : 0; }
     bool IsEmpty() const { return Length() == 0; }
+    // Fills the view's page tables at once (where the system offers it) rather than a fault
+    // at a time as the view is read: for views that are read whole from a cached file. (Not
+    // for the line scan: on a file that is not in the cache it waited for each piece.)
+    void Populate() const;
 
 private:
     QFile& file_;

@@ -24,46 +24,49 @@ constexpr int64_t kCachePage = 512;     // entries read in one go
 }  // namespace
 
 // The disk form: sequential stores are gathered and written in blocks, and reads go
-// through a one-page cache, so that indexing and screen reads stay block-sized.
+// through a one-page cache, so that indexing and screen reads stay block-sized. The
+// pending entries are pendingFirst, pendingFirst + 1, … in slots [0, count).
 struct LineIndex::Disk {
     QFile file;
-    std::vector<FileOffset> pending;
+    std::unique_ptr<FileOffset[]> slots = std::make_unique<FileOffset[]>(kPendingLimit);
+    size_t count = 0;
     int64_t pendingFirst = 0;
+    QByteArray bytes;  // the block being written, kept from write to write
     mutable std::vector<FileOffset> cache;
     mutable int64_t cacheFirst = 0;
 
     void WritePending()
     {
-        if (pending.empty())
+        if (count == 0)
             return;
-        QByteArray bytes(qsizetype(pending.size() * kRecordSize), Qt::Uninitialized);
-        for (size_t i = 0; i < pending.size(); ++i)
-            qToLittleEndian<qint64>(pending[i], bytes.data() + i * kRecordSize);
+        bytes.resize(qsizetype(count * kRecordSize));
+        for (size_t i = 0; i < count; ++i)
+            qToLittleEndian<qint64>(slots[i], bytes.data() + i * kRecordSize);
         errno = 0;
         if (!file.seek((pendingFirst - 1) * kRecordSize) || file.write(bytes) != bytes.size() ||
             !file.flush())
             ThrowFileError(file, Err::DiskFull);
-        pending.clear();
+        count = 0;
         cache.clear();
     }
 
     FileOffset Read(int64_t n) const
     {
-        if (!pending.empty() && n >= pendingFirst && n < pendingFirst + int64_t(pending.size()))
-            return pending[size_t(n - pendingFirst)];
+        if (count > 0 && n >= pendingFirst && n < pendingFirst + int64_t(count))
+            return slots[size_t(n - pendingFirst)];
         if (cache.empty() || n < cacheFirst || n >= cacheFirst + int64_t(cache.size())) {
             cache.clear();
             cacheFirst = n;
             QFile& f = const_cast<QFile&>(file);
             if (!f.seek((n - 1) * kRecordSize))
                 return 0;
-            const QByteArray bytes = f.read(kCachePage * kRecordSize);
-            const qsizetype count = bytes.size() / kRecordSize;
-            if (count == 0)
+            const QByteArray read = f.read(kCachePage * kRecordSize);
+            const qsizetype entries = read.size() / kRecordSize;
+            if (entries == 0)
                 return 0;
-            cache.resize(size_t(count));
-            for (qsizetype i = 0; i < count; ++i)
-                cache[size_t(i)] = qFromLittleEndian<qint64>(bytes.constData() + i * kRecordSize);
+            cache.resize(size_t(entries));
+            for (qsizetype i = 0; i < entries; ++i)
+                cache[size_t(i)] = qFromLittleEndian<qint64>(read.constData() + i * kRecordSize);
         }
         return cache[size_t(n - cacheFirst)];
     }
@@ -72,18 +75,36 @@ struct LineIndex::Disk {
     {
         if (!cache.empty() && n >= cacheFirst && n < cacheFirst + int64_t(cache.size()))
             cache[size_t(n - cacheFirst)] = position;
-        if (!pending.empty() && n >= pendingFirst && n < pendingFirst + int64_t(pending.size())) {
-            pending[size_t(n - pendingFirst)] = position;
+        if (count > 0 && n >= pendingFirst && n < pendingFirst + int64_t(count)) {
+            slots[size_t(n - pendingFirst)] = position;
             return;
         }
-        if (pending.empty() || n != pendingFirst + int64_t(pending.size()) ||
-            pending.size() >= kPendingLimit) {
+        if (count == 0 || n != pendingFirst + int64_t(count) || count >= kPendingLimit) {
             WritePending();
             pendingFirst = n;
         }
-        pending.push_back(position);
+        slots[count++] = position;
     }
 };
+
+void LineIndex::TakeAppended() const
+{
+    if (disk_ && appendAt_)
+        disk_->count = size_t(appendAt_ - disk_->slots.get());
+}
+
+void LineIndex::OpenAppendSlots()
+{
+    if (!disk_ || disk_->count == 0) {
+        // The first entry of a block goes through Write, which says where the block starts.
+        appendAt_ = appendEnd_ = nullptr;
+        appendNext_ = -1;
+        return;
+    }
+    appendAt_ = disk_->slots.get() + disk_->count;
+    appendEnd_ = disk_->slots.get() + kPendingLimit;
+    appendNext_ = disk_->pendingFirst + int64_t(disk_->count);
+}
 
 namespace {
 
@@ -148,13 +169,17 @@ FileOffset LineIndex::GetOther(int64_t n) const
 {
     if (n < 1 || !disk_)
         return 0;
+    TakeAppended();
     return disk_->Read(n);
 }
 
 void LineIndex::SetOther(int64_t n, FileOffset position)
 {
-    if (n >= 1 && disk_)
-        disk_->Write(n, position);
+    if (n < 1 || !disk_)
+        return;
+    TakeAppended();
+    disk_->Write(n, position);
+    OpenAppendSlots();
 }
 
 void LineIndex::UseDiskForm(const QString& folder)
@@ -173,6 +198,7 @@ void LineIndex::UseDiskForm(const QString& folder)
         errno = 0;
         if (disk->file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
             disk_ = std::move(disk);
+            OpenAppendSlots();
             return;
         }
         if (disk->file.exists())
@@ -187,7 +213,9 @@ void LineIndex::UseMemoryForm()
     if (!disk_)
         return;
     std::unique_ptr<Disk> disk = std::move(disk_);
-    disk->pending.clear();
+    appendAt_ = appendEnd_ = nullptr;
+    appendNext_ = -1;
+    disk->count = 0;
     disk->file.close();
     disk->file.remove();
 }
@@ -199,8 +227,11 @@ QString LineIndex::DiskFilePath() const
 
 void LineIndex::Flush()
 {
-    if (disk_)
-        disk_->WritePending();
+    if (!disk_)
+        return;
+    TakeAppended();
+    disk_->WritePending();
+    OpenAppendSlots();
 }
 
 }  // namespace kolbran

@@ -41,10 +41,15 @@ public:
     // disk form a failed write throws RuntimeError.
     void Set(int64_t n, FileOffset position)
     {
-        if (!disk_ && n >= 1 && n <= kMemoryCapacity)
+        if (!disk_ && n >= 1 && n <= kMemoryCapacity) {
             memory_[n] = position;
-        else
+        } else if (n == appendNext_ && appendAt_ != appendEnd_) {
+            // The disk form's common case, the entry after the pending ones: stored here.
+            *appendAt_++ = position;
+            ++appendNext_;
+        } else {
             SetOther(n, position);
+        }
     }
 
     bool UsesDisk() const { return disk_ != nullptr; }
@@ -63,6 +68,10 @@ public:
 private:
     FileOffset GetOther(int64_t n) const;
     void SetOther(int64_t n, FileOffset position);
+    // The entries stored through the append slots are handed to the disk form before it is
+    // used, and the slots set again after it.
+    void TakeAppended() const;
+    void OpenAppendSlots();
 
     struct Disk;
     struct FreeMemory {
@@ -71,6 +80,11 @@ private:
     // Zeroed by the system page by page as it is first touched, not all at once.
     std::unique_ptr<FileOffset[], FreeMemory> memory_;
     std::unique_ptr<Disk> disk_;
+    // The disk form's free pending slots [appendAt_, appendEnd_) and the entry the first
+    // of them takes (-1: none).
+    FileOffset* appendAt_ = nullptr;
+    FileOffset* appendEnd_ = nullptr;
+    int64_t appendNext_ = -1;
 };
 
 }  // namespace kolbran

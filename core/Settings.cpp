@@ -884,18 +884,7 @@ QString FontNameForIndex(int fontIndex)
     }
 }
 
-QColor ColorFromBgr(int32_t bgr)
-{
-    const quint32 v = quint32(bgr);
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
-}
-
-int32_t BgrFromColor(const QColor& color)
-{
-    return int32_t(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
-QColor PaletteColor(int index)
+int32_t PaletteBgr(int index)
 {
     static constexpr int kRgb[16][3] = {
         {0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128},   {128, 0, 0},   {128, 0, 128},
@@ -903,13 +892,8 @@ QColor PaletteColor(int index)
         {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
     };
     if (index < 0 || index > 15)
-        return QColor(0, 0, 0);
-    return QColor(kRgb[index][0], kRgb[index][1], kRgb[index][2]);
-}
-
-int32_t PaletteBgr(int index)
-{
-    return BgrFromColor(PaletteColor(index));
+        return 0;
+    return int32_t(kRgb[index][0] | (kRgb[index][1] << 8) | (kRgb[index][2] << 16));
 }
 
 // --- delete-line rules ---

@@ -137,6 +137,103 @@ FindPairsFunction ChooseFindPairs()
 
 const FindPairsFunction kFindPairs = ChooseFindPairs();
 
+// The pairs of the bytes from `w` on, one at a time: the tail after the wide loop.
+void CountPairsBytewise(const uint8_t* data, int64_t w, int64_t length, int64_t maxDistance,
+                        CrLfCount& r)
+{
+    for (; w + 1 < length; ++w)
+        if (data[w] == kCr && data[w + 1] == kLf) {
+            r.tooFar |= w - r.lastEnd > maxDistance;
+            ++r.count;
+            r.lastEnd = w + 2;
+        }
+}
+
+// The pairs of each 64 bytes as a bit mask (the CRs and, one byte further, the LFs); only
+// the first and the last pair of a window can be far from the pair before them.
+#define KOLBRAN_COUNT_PAIRS_WIDE(ByteMask, data, length, lineStart, maxDistance)                  \
+    CrLfCount r;                                                                                   \
+    r.lastEnd = lineStart;                                                                         \
+    int64_t w = 0;                                                                                 \
+    for (; w + 65 <= length; w += 64) {                                                            \
+        Prefetch(data + w + kPrefetchDistance);                                                    \
+        const uint64_t m = ByteMask(data + w, kCr) & ByteMask(data + w + 1, kLf);                  \
+        if (m) {                                                                                   \
+            r.tooFar |= w + std::countr_zero(m) - r.lastEnd > maxDistance;                         \
+            r.count += std::popcount(m);                                                           \
+            r.lastEnd = w + 63 - std::countl_zero(m) + 2;                                          \
+        }                                                                                          \
+    }                                                                                              \
+    CountPairsBytewise(data, w, length, maxDistance, r);                                           \
+    return r
+
+#ifdef KOLBRAN_X86_64
+
+KOLBRAN_ALWAYS_INLINE uint64_t ByteMaskSse2(const uint8_t* p, uint8_t byte)
+{
+    const __m128i b = _mm_set1_epi8(char(byte));
+    const auto part = [&](int k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, b)))) << (16 * k);
+    };
+    return part(0) | part(1) | part(2) | part(3);
+}
+
+CrLfCount CountPairsSse2(const uint8_t* data, int64_t length, int64_t lineStart,
+                         int64_t maxDistance)
+{
+    KOLBRAN_COUNT_PAIRS_WIDE(ByteMaskSse2, data, length, lineStart, maxDistance);
+}
+
+#if defined(KOLBRAN_AVX2)
+__attribute__((target("avx2"))) KOLBRAN_ALWAYS_INLINE uint64_t ByteMaskAvx2(const uint8_t* p,
+                                                                           uint8_t byte)
+{
+    const __m256i b = _mm256_set1_epi8(char(byte));
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, b)))) |
+           uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(y, b)))) << 32;
+}
+
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) CrLfCount
+CountPairsAvx2(const uint8_t* data, int64_t length, int64_t lineStart, int64_t maxDistance)
+{
+    KOLBRAN_COUNT_PAIRS_WIDE(ByteMaskAvx2, data, length, lineStart, maxDistance);
+}
+#endif
+
+#else
+
+CrLfCount CountPairsBytes(const uint8_t* data, int64_t length, int64_t lineStart,
+                          int64_t maxDistance)
+{
+    CrLfCount r;
+    r.lastEnd = lineStart;
+    CountPairsBytewise(data, 0, length, maxDistance, r);
+    return r;
+}
+
+#endif
+
+using CountPairsFunction = CrLfCount (*)(const uint8_t*, int64_t, int64_t, int64_t);
+
+CountPairsFunction ChooseCountPairs()
+{
+#if defined(KOLBRAN_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("abm") && __builtin_cpu_supports("bmi"))
+        return CountPairsAvx2;
+#endif
+#if defined(KOLBRAN_X86_64)
+    return CountPairsSse2;
+#else
+    return CountPairsBytes;
+#endif
+}
+
+const CountPairsFunction kCountPairs = ChooseCountPairs();
+
 struct BlockRead {
     const uint8_t* data;
     int64_t length;
@@ -155,6 +252,12 @@ void ReadBlock(void* context)
 int64_t FindCrLfPairs(const uint8_t* data, int64_t length, uint32_t* out)
 {
     return kFindPairs(data, length, out);
+}
+
+CrLfCount CountCrLfPairs(const uint8_t* data, int64_t length, int64_t lineStart,
+                         int64_t maxDistance)
+{
+    return kCountPairs(data, length, lineStart, maxDistance);
 }
 
 CrLfPairs::CrLfPairs(const QFile& file, int64_t from) : file_(file.fileName()), nextStart_(from)

@@ -12,6 +12,19 @@ namespace kolbran {
 // entries. Returns the count. length < 2^32.
 int64_t FindCrLfPairs(const uint8_t* data, int64_t length, uint32_t* out);
 
+// The CR LF pairs of [data, data + length) counted without their positions, for a pass
+// that only needs the line count: how many there are, the offset just after the last one's
+// LF (`lineStart` when there is none), and whether some pair's CR lies more than
+// `maxDistance` bytes after the end of the pair before it (or after `lineStart`, the
+// offset where the line in progress began, which may be negative).
+struct CrLfCount {
+    int64_t count = 0;
+    int64_t lastEnd = 0;
+    bool tooFar = false;
+};
+CrLfCount CountCrLfPairs(const uint8_t* data, int64_t length, int64_t lineStart,
+                         int64_t maxDistance);
+
 // The CR LF pairs of a file in file order, found through memory-mapped views a block at a
 // time: the fast way for the line scan to find line ends. Only a speed-up: the scan keeps
 // its byte-by-byte rules for everything this cannot answer.

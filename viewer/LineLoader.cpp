@@ -312,9 +312,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                 break;
             if (!quiet)
                 host.SetStatusPanel(4, LinesText(LineIndex::kMaxMemoryLines));
-            state.prompter.Message(FormatCount(LineIndex::kMemoryCapacity) +
-                                       QStringLiteral(u"行以降は読み込めません。"),
-                                   MsgIcon::Warning);
+            state.prompter.Message(LineLimitMessage(), MsgIcon::Warning);
             break;
         }
         if (i == std::numeric_limits<LineNumber>::max())
@@ -384,6 +382,11 @@ bool ScanLines(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLi
 }
 
 }  // namespace
+
+QString LineLimitMessage()
+{
+    return FormatCount(LineIndex::kMemoryCapacity) + QStringLiteral(u"行以降は読み込めません。");
+}
 
 int StatusIntervalFor(FileOffset fileLength)
 {

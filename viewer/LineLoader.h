@@ -33,6 +33,9 @@ void BuildLineIndex(AppState& state, ViewerHost& host, const QString& name, Line
 void BuildLineIndexByLines(AppState& state, ViewerHost& host, const QString& name,
                            LineNumber fromLine);
 
+// "1,000,001行以降は読み込めません。": the memory form's warning for a longer file.
+QString LineLimitMessage();
+
 // Lines between progress updates for a file of `fileLength` bytes: Int(length ÷ 56,000),
 // at least 99.
 int StatusIntervalFor(FileOffset fileLength);

@@ -44,11 +44,26 @@ const std::vector<SjisEntry>& SjisTable()
         for (int b = 0; b < 256; ++b) {
             const char one[1] = {char(b)};
             add(one, 1);
-            if (IsSjisLeadByte(uint8_t(b)))
-                for (int t = 0; t < 256; ++t) {
-                    const char two[2] = {char(b), char(t)};
-                    add(two, 2);
+            if (!IsSjisLeadByte(uint8_t(b)))
+                continue;
+            // The pairs with a trail byte are one unit each, one character per unit: they
+            // are converted together, one conversion per lead byte rather than per pair,
+            // unless the count shows otherwise. The other pairs go one at a time.
+            QByteArray pairs;
+            for (int t = 0; t < 256; ++t)
+                if (IsSjisTrailByte(uint8_t(t))) {
+                    pairs.append(char(b));
+                    pairs.append(char(t));
                 }
+            const QString units = FromSjis(pairs);
+            const bool together = units.size() * 2 == pairs.size();
+            for (int t = 0, unit = 0; t < 256; ++t) {
+                const char two[2] = {char(b), char(t)};
+                if (!together || !IsSjisTrailByte(uint8_t(t)))
+                    add(two, 2);
+                else
+                    table.push_back({units[unit++].unicode(), 2, {uint8_t(b), uint8_t(t)}});
+            }
         }
     });
     return table;
@@ -223,6 +238,30 @@ void SearchMatcher::BuildPrefilter(bool utf16)
         anchorBytes_ = members(size_t(anchor_));
     firstBytes_ = members(0);
     lastBytes_ = members(classes_.size() - 1);
+}
+
+const std::vector<int>& SearchMatcher::FewFirstBytes() const
+{
+    static const std::vector<int> kNone;
+    return !classes_.empty() && firstBytes_.size() <= size_t(kFewMembers) ? firstBytes_ : kNone;
+}
+
+const std::vector<int>& SearchMatcher::FewLastBytes() const
+{
+    static const std::vector<int> kNone;
+    return !classes_.empty() && lastBytes_.size() <= size_t(kFewMembers) ? lastBytes_ : kNone;
+}
+
+bool SearchMatcher::MayStartAt(const char* bytes, qsizetype length, qsizetype s) const
+{
+    const qsizetype k = qsizetype(classes_.size());
+    if (neverFound_ || s < 0 || length - s < k)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes) + s;
+    for (qsizetype j = 0; j < k; ++j)
+        if (!classes_[size_t(j)][p[j]])
+            return false;
+    return true;
 }
 
 bool SearchMatcher::MayContain(const char* bytes, qsizetype length) const

@@ -28,6 +28,16 @@ public:
     qsizetype FindCandidate(const char* bytes, qsizetype length, qsizetype from) const;
     // true when no line of the document can contain the needle.
     bool NeverFound() const { return neverFound_; }
+    // false when any bytes may hold the needle (no filter): every line is then a candidate.
+    bool HasBytePattern() const { return !classes_.empty(); }
+    // The bytes an occurrence may begin with, when they are at most four (for scans that
+    // look for them many bytes at a time); empty otherwise or without a byte pattern.
+    const std::vector<int>& FewFirstBytes() const;
+    // The same for the last byte of an occurrence, which lies PatternBytes() − 1 further.
+    const std::vector<int>& FewLastBytes() const;
+    qsizetype PatternBytes() const { return qsizetype(classes_.size()); }
+    // true when the needle's bytes may start at `s` (false when too few bytes follow).
+    bool MayStartAt(const char* bytes, qsizetype length, qsizetype s) const;
 
 private:
     void BuildPrefilter(bool utf16);

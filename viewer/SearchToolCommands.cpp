@@ -2,8 +2,10 @@
 #include "core/AppState.h"
 
 #include <algorithm>
+#include <optional>
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "viewer/FileSearch.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Search.h"
 #include "viewer/ViewerHost.h"
@@ -50,16 +52,23 @@ int RunFind(ToolContext& context)
         return Usage(QStringLiteral("TEXT and FILE are needed"));
 
     AppState& state = context.state;
-    ViewerHost host;
-    PrOpen(state, host, positional[1]);
-    if (!state.doc.HasFile())
-        return 1;
-    state.doc.DisplayCode = code;
     state.SearchString = positional[0];
     state.SearchCompareMode = caseSensitive ? 0 : 1;
-
-    SearchView view;
-    const SearchResults results = BuildResultList(state, view);
+    // Under the standard code most files are answered from their bytes in one pass; the
+    // others are opened and searched as the viewer does.
+    std::optional<SearchResults> found;
+    if (code == 0)
+        found = FindInFileBytes(state, positional[1], state.SearchString, state.SearchCompareMode);
+    if (!found) {
+        ViewerHost host;
+        PrOpen(state, host, positional[1]);
+        if (!state.doc.HasFile())
+            return 1;
+        state.doc.DisplayCode = code;
+        SearchView view;
+        found = BuildResultList(state, view);
+    }
+    const SearchResults& results = *found;
     QString out;
     for (size_t i = 0; i < results.lines.size(); ++i) {
         QStringView text = results.texts[qsizetype(i)];

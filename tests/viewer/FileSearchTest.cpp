@@ -1,0 +1,176 @@
+// The one-pass search of a file's bytes against opening the file and building the result
+// list: the same lines, texts, heading and messages, or no answer at all.
+#include "common/ScriptedPrompter.h"
+#include "core/AppState.h"
+#include "core/CodePage.h"
+#include "viewer/FileSearch.h"
+#include "viewer/LineLoader.h"
+#include "viewer/Search.h"
+#include "viewer/ViewerHost.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolbran;
+using kolbran::test::ScriptedPrompter;
+
+namespace {
+
+struct Outcome {
+    std::vector<LineNumber> lines;
+    QStringList texts;
+    QString heading;
+    QStringList messages;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os)
+{
+    *os << o.lines.size() << " lines, heading " << o.heading.toStdString() << ", messages "
+        << o.messages.join(u'|').toStdString();
+}
+
+class FileSearchTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString Write(const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+
+    // The viewer's way: the whole index, then the list.
+    Outcome Viewer(const QString& path, const QString& needle, int mode)
+    {
+        ScriptedPrompter prompter;
+        AppState state(prompter);
+        state.SettingsFolder = dir.path();
+        ViewerHost host;
+        PrOpen(state, host, path);
+        state.SearchString = needle;
+        state.SearchCompareMode = mode;
+        SearchView view;
+        const SearchResults r = BuildResultList(state, view);
+        return {r.lines, r.texts, r.heading, prompter.Messages()};
+    }
+
+    std::optional<Outcome> OnePass(const QString& path, const QString& needle, int mode,
+                                   int64_t viewBytes = 0)
+    {
+        ScriptedPrompter prompter;
+        AppState state(prompter);
+        state.SettingsFolder = dir.path();
+        const std::optional<SearchResults> r =
+            FindInFileBytes(state, path, needle, mode, viewBytes);
+        if (!r) {
+            EXPECT_TRUE(prompter.prompts.isEmpty());
+            return std::nullopt;
+        }
+        return Outcome{r->lines, r->texts, r->heading, prompter.Messages()};
+    }
+};
+
+TEST_F(FileSearchTest, AgreesWithTheViewerOrGivesNoAnswer)
+{
+    const QByteArray longLine = QByteArray(5000, 'x') + "abc\r\n";
+    const QByteArray lineOf4094 = QByteArray(4094, 'y');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* needle;
+        int mode;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"no candidate at all", "one\r\ntwo\r\n", u"qzx", 0, true},
+        {"hits, case ignored", "abc\r\nx\r\nxABCx\r\nlast abc", u"abc", 1, true},
+        {"hits, exact case", "abc\r\nx\r\nxABCx\r\nlast abc", u"ABC", 0, true},
+        {"Shift_JIS text", ToSjis(QStringLiteral(u"日本語\r\n検索する\r\n表示")), u"検索", 1, true},
+        {"a trail byte that looks like the text", "\x83" "abc\r\nabc\r\n", u"abc", 0, true},
+        {"lone CR and LF are data", "a\rb\nabc\r\nc\r", u"abc", 0, true},
+        {"the last line before a final lone CR", "x\r\nabc\r", u"abc", 0, true},
+        {"a final lone CR alone", "abc\r\n\r", u"\r", 0, true},
+        {"empty file", "", u"abc", 0, true},
+        {"text that spans two lines", "ab\r\nc\r\n", u"b\r\nc", 0, true},
+        {"the LF of a line end", "ab\r\ncd\ne\r\nf", u"\n", 0, true},
+        {"a line end", "ab\r\ncd\ne\r\nf\r", u"\r\n", 0, true},
+        {"a line of 4,094 bytes and its CR LF", lineOf4094 + "\r\nabc\r\n", u"abc", 0, true},
+        {"a line of 4,095 bytes", lineOf4094 + "y\r\nabc\r\n", u"abc", 0, false},
+        {"hit after a long line", longLine + "abc\r\n", u"abc", 0, false},
+        {"a long line and no candidate", "x\r\n" + longLine + QByteArray("y\r\n").repeated(40),
+         u"qzx", 0, false},
+        {"last line over a chunk", "abc\r\n" + QByteArray(4096, 'z'), u"abc", 0, false},
+        {"UTF-16", QByteArray("\xFF\xFE" "a\0b\0c\0\r\0\n\0", 12), u"abc", 0, false},
+        {"empty search text", "abc\r\n", u"", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.bytes);
+        const QString needle = QString::fromUtf16(c.needle);
+        const std::optional<Outcome> fast = OnePass(path, needle, c.mode);
+        EXPECT_EQ(fast.has_value(), c.answered);
+        if (fast) {
+            EXPECT_EQ(*fast, Viewer(path, needle, c.mode));
+        }
+    }
+}
+
+TEST_F(FileSearchTest, LinesAcrossTheEdgesOfTheMappedViews)
+{
+    // Lines of every length up to a chunk, the text anywhere in them, in views of a few
+    // kilobytes so that lines, CR LF pairs and hits fall on every kind of edge.
+    QRandomGenerator random(21);
+    QByteArray bytes;
+    while (bytes.size() < 200'000) {
+        QByteArray line(int(random.bounded(random.bounded(8) == 0 ? 4000 : 60)), 'a');
+        for (char& b : line)
+            b = char('a' + random.bounded(3));
+        if (random.bounded(40) == 0)
+            line.insert(int(random.bounded(line.size() + 1)), ToSjis(QStringLiteral(u"表Needle")));
+        bytes += line + "\r\n";
+    }
+    const QString path = Write(bytes + "tail needle");
+    for (const int64_t view : {int64_t(4096), int64_t(5000), int64_t(65536), int64_t(0)})
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(view);
+            const std::optional<Outcome> fast = OnePass(path, QStringLiteral(u"表Needle"), mode, view);
+            ASSERT_TRUE(fast.has_value());
+            EXPECT_EQ(*fast, Viewer(path, QStringLiteral(u"表Needle"), mode));
+            EXPECT_EQ(OnePass(path, QStringLiteral("needle"), mode, view),
+                      Viewer(path, QStringLiteral("needle"), mode));
+        }
+}
+
+TEST_F(FileSearchTest, KeepsTheLimitsOfTheIndexAndTheList)
+{
+    // More than 1,000,000 lines: the warning, and the lines after it are not searched;
+    // exactly 1,000,000: no warning. 70,000 hits: the list's limit.
+    const QByteArray million = QByteArray("\r\n").repeated(999'999);
+    struct Case {
+        QByteArray bytes;
+        int messages;
+    };
+    const Case cases[] = {
+        {million + "x\r\nx\r\n", 1},
+        {million + "x\r\n", 0},
+        {million + "x", 0},
+        {million + "x\r\n\r", 1},
+        {QByteArray("x\r\n").repeated(70'000), 1},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(c.bytes);
+        const std::optional<Outcome> fast = OnePass(path, QStringLiteral("x"), 0);
+        ASSERT_TRUE(fast.has_value());
+        EXPECT_EQ(fast->messages.size(), c.messages);
+        EXPECT_EQ(*fast, Viewer(path, QStringLiteral("x"), 0));
+    }
+}
+
+}  // namespace
