@@ -22,7 +22,7 @@ RewriteResult RewriteFile(AppState& state, const QString& path, const std::funct
         TempOutput temp(path);
         if (!write(temp.Device()))
             return RewriteResult::Kept;  // the temporary file goes with `temp`
-        written = temp.Commit();
+        written = temp.Commit(CommitSync::Now);
     }
     // ReplaceWithBackup works on the current document: the file being processed.
     state.doc.File.reset();
