@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -210,32 +210,41 @@ bool SyncFileData(int fd)
 
 bool SyncFiles(const QStringList& paths)
 {
-#ifdef Q_OS_LINUX
-    if (paths.size() > 1) {
-        std::vector<dev_t> synced;
-        for (const QString& path : paths) {
-            const QByteArray native = QFile::encodeName(FromNativeSeparators(path));
-            struct stat st {};
-            if (::stat(native.constData(), &st) != 0)
-                return false;
-            if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end())
-                continue;
+    if (paths.size() == 1)
+        return SyncFile(paths.front());
+#ifdef Q_OS_UNIX
+    // Side by side: the file system joins waits that overlap into one flush of the disk.
+    std::vector<int> errors(size_t(paths.size()), 0);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QByteArray native = QFile::encodeName(FromNativeSeparators(paths[i]));
+        threads.emplace_back([native, error = &errors[size_t(i)]] {
             const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            const bool ok = ::syncfs(fd) == 0;
+            if (fd < 0) {
+                *error = errno ? errno : EIO;
+                return;
+            }
+            if (!SyncFileData(fd))
+                *error = errno ? errno : EIO;
             ::close(fd);
-            if (!ok)
-                return false;
-            synced.push_back(st.st_dev);
-        }
-        return true;
+        });
     }
-#endif
+    for (std::thread& t : threads)
+        t.join();
+    for (const int error : errors) {
+        if (error != 0) {
+            errno = error;
+            return false;
+        }
+    }
+    return true;
+#else
     for (const QString& path : paths)
         if (!SyncFile(path))
             return false;
     return true;
+#endif
 }
 
 bool SamePath(const QString& a, const QString& b)

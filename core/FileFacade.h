@@ -69,9 +69,9 @@ bool SyncFile(const QString& path);
 void StartWriteBack(int fd, int64_t offset, int64_t length);
 // Waits until the data of the open file `fd` is on the disk (and what is needed to read it).
 bool SyncFileData(int fd);
-// Waits until the complete, closed files `paths` are on the disk. Several files on Linux:
-// one sync of each file system they are on, which costs one flush of the disk instead of
-// one per file; otherwise each file on its own.
+// Waits until the complete, closed files `paths` are on the disk. They are synced side by
+// side, so that the file system can cover them with one flush of the disk instead of one
+// per file (errno tells why one failed).
 bool SyncFiles(const QStringList& paths);
 
 }  // namespace kolbran

@@ -33,8 +33,9 @@ RewriteResult RewriteFile(AppState& state, const QString& path, const std::funct
 
 // The new versions of a run's files, put in place a few at a time: each waits, its write to
 // the disk started, until the batch is full (16 files or 16 MiB) or the run commits it; then
-// one sync covers them all (SyncFiles: one flush of the disk instead of one per file) and
-// they take their files' places one by one, in the order they were written. A waiting file is
+// they are synced together (SyncFiles: side by side, so that one flush of the disk covers
+// them instead of one per file) and take their files' places one by one, in the order they
+// were written. A waiting file is
 // still its old version (after a kill too, its temporary file left beside it).
 class RewriteBatch {
 public:
