@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -251,10 +252,13 @@ qsizetype SjisCharCount(QByteArrayView bytes)
         const uint64_t trailByte = ByteRangeMask(w, 0x40, 0x7E, 0x80, 0xFC);
         const uint64_t follows = (lead << 1) | carry;
         const uint64_t oddStarts = lead & ~kEven & ~follows;
-        uint64_t evenStarts = 0;
-        carry = __builtin_add_overflow(oddStarts, lead, &evenStarts) ? 1 : 0;
+        // Adding its start to a run that starts on an odd position clears the run and sets the bit
+        // after it; runs that start on even positions stay. A carry out of the 64 bits: such a
+        // run reaches the next 64 bytes.
+        const uint64_t evenStarts = oddStarts + lead;
+        carry = evenStarts < oddStarts ? 1 : 0;
         const uint64_t afterOdd = (kEven ^ (evenStarts << 1)) & follows;
-        trails += __builtin_popcountll(afterOdd & trailByte & valid);
+        trails += std::popcount(afterOdd & trailByte & valid);
     }
     return n - trails;
 }
