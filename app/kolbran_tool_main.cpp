@@ -105,6 +105,10 @@ int main(int argc, char* argv[])
             if (const kolbran::ToolCommand* c = registry.Find(QString::fromLocal8Bit(argv[i])))
                 gui = c->needsGui;
     }
+    // Pictures made without the GUI platform take 96 dots per inch as their resolution, as
+    // they do on the offscreen screen (a saved bitmap records it).
+    if (!gui)
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     std::unique_ptr<QCoreApplication> app;
     if (gui)
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The image window's operations and the contact sheet against ImageMagick and jp2a:
 # a 6000 × 4000 JPEG, a 1920 × 1080 PNG and a folder of 3000 × 2000 JPEGs (500 by default,
-# IMAGES_LIST_COUNT to change). Peak memory of a turn and of the fitted print comes as rows too.
+# IMAGES_LIST_COUNT to change; IMAGES_LIST_DIR puts that folder elsewhere, e.g. under /tmp). Peak memory
+# of a turn and of the fitted print comes as rows too.
+# ImageMagick's security policy here refuses "@list" arguments and PDF output: montage gets the 16
+# names as arguments, and the fitted sheet's peer writes its pages as JPEG files (a PDF peer would
+# only fail after reading every picture, and be timed as if it had worked).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -12,7 +16,7 @@ count=${IMAGES_LIST_COUNT:-500}
 mkdir -p "$DATA"
 big=$DATA/photo_6000x4000.jpg
 png=$DATA/screen_1920x1080.png
-list=$DATA/photos_$count
+list=${IMAGES_LIST_DIR:-$DATA/photos_$count}
 [ -f "$big" ] || convert -size 6000x4000 gradient:navy-orange -quality 90 "$big"
 [ -f "$png" ] || convert -size 1920x1080 plasma:fractal -seed 7 "$png"
 if [ ! -d "$list" ]; then
@@ -43,16 +47,33 @@ k=$(seconds 1 "$TOOL" image-analyse "$png" -o "$work/k.txt" --force)
 p=$(seconds 1 convert "$png" "$work/p.txt")
 row "image-analyse 1920x1080" "$k" "convert … txt:" "$p"
 
-ls "$list" | head -16 | sed "s|^|$list/|" > "$work/16.txt"
+mapfile -t first16 < <(ls "$list" | head -16 | sed "s|^|$list/|")
 k=$(seconds 3 "$TOOL" image-list "$list" --page 1 -o "$work/k_sheet.bmp" --force)
-p=$(seconds 3 sh -c "montage @'$work/16.txt' -tile 4x4 -geometry 168x168+12+10 '$work/p_sheet.bmp'")
+p=$(seconds 3 montage "${first16[@]}" -tile 4x4 -geometry 168x168+12+10 "$work/p_sheet.bmp")
 row "image-list --page 1 (16 of 3000x2000)" "$k" "montage -tile 4x4" "$p"
-k=$(seconds 1 "$TOOL" image-list-print "$list" --fitted -o "$work/k_sheet.pdf" --force)
-p=$(seconds 1 sh -c "montage '$list'/*.jpg -tile 4x5 -geometry 531x531+10+10 '$work/p_sheet.pdf'")
-row "image-list-print --fitted ($count of 3000x2000)" "$k" "montage -tile 4x5 pdf" "$p"
+# The fitted sheet of one page (20 pictures), and of the whole folder. montage keeps every picture
+# decoded at full size; beyond about 25 of these the policy's cache limits make it fail, and a
+# failed peer gets no figure.
+fitted() {  # fitted NAME FOLDER
+  local k p
+  k=$(seconds 1 "$TOOL" image-list-print "$2" --fitted -o "$work/k_sheet.pdf" --force)
+  rm -f "$work"/p_sheet_*.jpg "$work/peer_ok"
+  p=$(seconds 1 sh -c "montage '$2'/*.jpg -tile 4x5 -geometry 531x531+10+10 '$work/p_sheet_%03d.jpg' && touch '$work/peer_ok'")
+  if [ -f "$work/peer_ok" ]; then
+    row "image-list-print --fitted ($1 of 3000x2000)" "$k" "montage -tile 4x5 (jpg pages)" "$p"
+  else
+    echo "| image-list-print --fitted ($1 of 3000x2000) | $k | montage -tile 4x5: fails (cache resources exhausted) | | |"
+  fi
+}
+mkdir -p "$work/first20"
+mapfile -t names < <(ls "$list")
+for f in "${names[@]:0:20}"; do ln -s "$(realpath "$list/$f")" "$work/first20/$f"; done
+fitted 20 "$work/first20"
+fitted "$count" "$list"
 
 if [ -x /usr/bin/time ]; then
   decoded=$((6000 * 4000 * 4 / 1048576))
   echo "| peak RSS image --right 6000x4000 (decoded $decoded MB) | $(rss "$TOOL" image "$big" --right -o "$work/k.bmp" --force) MB | | | |"
+  echo "| peak RSS image-text 6000x4000 | $(rss "$TOOL" image-text "$big" -o "$work/k.txt" --force) MB | | | |"
   echo "| peak RSS image-list-print --fitted $count | $(rss "$TOOL" image-list-print "$list" --fitted -o "$work/k_sheet.pdf" --force) MB | | | |"
 fi

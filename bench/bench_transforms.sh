@@ -48,23 +48,21 @@ pair "save-code 1 (EUC-JP) $size" "iconv -f EUC-JP -t CP932" "save-code $euc --c
   "iconv -f EUC-JP -t CP932 '$euc' > '$work/p.txt'"
 pair "line-copy 4,097 lines from line $mid" "sed -n 'a,bp;bq'" "line-copy $src $mid $((mid + 4096))" \
   "sed -n '$mid,$((mid + 4096))p;$((mid + 4096))q' '$src'"
-cp "$src" "$work/d.txt"
-k=$(seconds 3 sh -c "cp '$src' '$work/d.txt' && '$TOOL' line-delete '$work/d.txt' $mid $((mid + 32767))")
-p=$(seconds 3 sh -c "cp '$src' '$work/d.txt' && sed '$mid,$((mid + 32767))d' '$work/d.txt' > '$work/p.txt'")
-c=$(seconds 3 cp "$src" "$work/d.txt")
-row "line-delete 32,768 lines (copy of the file not counted)" "$(echo "$k - $c" | bc -l | xargs printf '%.3f')" \
-  "sed 'a,bd'" "$(echo "$p - $c" | bc -l | xargs printf '%.3f')"
+pair "line-delete 32,768 lines from line $mid" "sed 'a,bd'" "line-delete $src $mid $((mid + 32767)) -o $work/k.txt --force" \
+  "sed '$mid,$((mid + 32767))d' '$src' > '$work/p.txt'"
 
-peak() {  # the peak resident set in MB of the transforms on FILE
-  local file=$1 most=0 kb
+peak() {  # the peak resident set in MB of the transforms on FILE (EUC-JP copy EUC)
+  local file=$1 euc=$2 most=0 kb
   for args in "right-trim $file" "delete-lines $file --rule 001=1" "to-crlf $file" "to-lf $file" \
-              "remove-line-ends $file" "word-wrap $file --width 80"; do
+              "remove-line-ends $file" "word-wrap $file --width 80" "save-code $euc --code 1" \
+              "line-delete $file 2 32769"; do
     # shellcheck disable=SC2086
     kb=$(/usr/bin/time -f %M "$TOOL" $args -o "$work/m.txt" --force 2>&1 >/dev/null | tail -1)
     [ "$kb" -gt "$most" ] && most=$kb
   done
   echo $((most / 1024))
 }
-big=$(peak "$src")
-small=$(peak "$work/small.txt")
+iconv -f CP932 -t EUC-JP "$work/small.txt" > "$work/small_euc.txt"
+big=$(peak "$src" "$euc")
+small=$(peak "$work/small.txt" "$work/small_euc.txt")
 echo "| transforms: peak memory on $size / on 1 MB (MB) | $big | /usr/bin/time -f %M | $small | |"

@@ -65,7 +65,9 @@ private:
     QByteArray buffer_;
 };
 
-// Sequential records of a fixed size from a file opened for shared reading.
+// Sequential records of a fixed size from a file opened for shared reading. The records are
+// those of the size the file had when it was opened; a file that another program cuts short
+// meanwhile ends the run with error 62 instead of giving short or empty records.
 class RecordReader {
 public:
     RecordReader(const QString& path, qsizetype recordSize)
@@ -89,9 +91,10 @@ public:
                 if (got == 0)
                     break;
                 end_ += got;
+                read_ += got;
             }
-            if (end_ == 0)
-                return {};
+            if (end_ == 0 || (end_ < buffer_.size() && read_ < size_))
+                throw RuntimeError(Err::InputPastEnd);
         }
         const qsizetype n = std::min(recordSize_, end_ - pos_);
         const QByteArrayView record(buffer_.constData() + pos_, n);
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<QFile> file_;
     qsizetype recordSize_;
     int64_t size_ = 0;
+    int64_t read_ = 0;  // bytes read from the file so far
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace kolbran {
 
@@ -106,36 +107,81 @@ const EbcdikTableType& EbcdikTable(int variant)
     return variant == DisplayCode::EbcdikBinary ? binaryView : kEbcdikDisplay;
 }
 
+namespace {
+
+// The EUC-JP rule as tables, so that a character costs no branch: the first byte written
+// for a byte (itself, or the Shift_JIS lead for a lead A1..FE), the trail for an odd or
+// even row ([(lead & 1) << 8 | trail]), and the bytes a character takes and gives.
+struct EucTables {
+    uint8_t first[256] = {};
+    uint8_t trail[512] = {};
+    uint8_t inLength[256] = {};
+    uint8_t outLength[256] = {};
+    constexpr EucTables()
+    {
+        for (int b = 0; b < 256; ++b) {
+            first[b] = uint8_t(b);
+            inLength[b] = 1;
+            outLength[b] = 1;
+        }
+        for (int b = 0xA1; b <= 0xFE; ++b) {
+            const int r = b - 0xA0;
+            first[b] = uint8_t((r + 1) / 2 + (r <= 62 ? 0x80 : 0xC0));
+            inLength[b] = 2;
+            outLength[b] = 2;
+        }
+        inLength[0x8E] = 2;  // a half-width katakana: its second byte alone
+        for (int t = 0; t < 256; ++t) {
+            const int odd = t - (t < 0xE0 ? 0x61 : 0x60);
+            const int even = t - 0x02;
+            trail[0x100 | t] = uint8_t(odd < 0 ? -odd : odd);
+            trail[t] = uint8_t(even < 0 ? -even : even);
+        }
+    }
+};
+constexpr EucTables kEuc;
+
+}  // namespace
+
+char* ConvertEucJpTo(QByteArrayView bytes, char* out)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    char* w = out;
+    qsizetype i = 0;
+    // Two bytes are written each time and the pointer moves by what the character gives:
+    // the output never runs ahead of the input, so the second byte stays inside the room.
+    while (i + 1 < n) {
+        const uint8_t b = p[i];
+        const uint8_t t = p[i + 1];
+        if (b == 0x0D) {
+            *w++ = '\r';
+            *w++ = '\n';
+            return w;
+        }
+        w[0] = char(b == 0x8E ? t : kEuc.first[b]);
+        w[1] = char(kEuc.trail[((b & 1) << 8) | t]);
+        w += kEuc.outLength[b];
+        i += kEuc.inLength[b];
+    }
+    if (i < n) {
+        // The last byte: a lead without its trail gives the lead, a lone 8E nothing.
+        const uint8_t b = p[i];
+        if (b == 0x0D) {
+            *w++ = '\r';
+            *w++ = '\n';
+        } else if (b != 0x8E) {
+            *w++ = char(kEuc.first[b]);
+        }
+    }
+    return w;
+}
+
 QByteArray ConvertEucJp(QByteArrayView bytes)
 {
     // Never longer than the input plus the CR LF: written through a pointer, cut at the end.
-    const qsizetype n = bytes.size();
-    QByteArray out(n + 2, Qt::Uninitialized);
-    char* w = out.data();
-    auto put = [&w](int b) { *w++ = char(uint8_t(b)); };
-    for (qsizetype i = 0; i < n; ++i) {
-        const int b = At(bytes, i);
-        if (b < 0x80 && b != 0x0D) {
-            put(b);
-        } else if (b == 0x0D) {
-            put(0x0D);
-            put(0x0A);
-            break;
-        } else if (b == 0x8E) {
-            if (i + 1 < n)
-                put(At(bytes, ++i));
-        } else if (b >= 0xA1 && b <= 0xFE) {
-            const int r = b - 0xA0;
-            put((r + 1) / 2 + (r <= 62 ? 0x80 : 0xC0));
-            if (i + 1 < n) {
-                const int t = At(bytes, ++i);
-                put(std::abs(r % 2 == 1 ? t - (t < 0xE0 ? 0x61 : 0x60) : t - 0x02));
-            }
-        } else {
-            put(b);
-        }
-    }
-    out.truncate(w - out.constData());
+    QByteArray out(bytes.size() + 2, Qt::Uninitialized);
+    out.truncate(ConvertEucJpTo(bytes, out.data()) - out.constData());
     return out;
 }
 

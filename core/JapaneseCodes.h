@@ -38,6 +38,8 @@ const EbcdikTableType& EbcdikTable(int variant = DisplayCode::Ebcdik);
 // (codes 1, 2, 3) or become "?" (code 9).
 // EUC-JP: stops at the first CR; the result then ends with CR LF.
 QByteArray ConvertEucJp(QByteArrayView bytes);
+// The same into `out`, which has room for bytes.size() + 2 bytes; returns the end written.
+char* ConvertEucJpTo(QByteArrayView bytes, char* out);
 // ISO-2022-JP: stops at the first CR or LF (an LF is copied); the result then ends with CR LF.
 QByteArray ConvertIso2022Jp(QByteArrayView bytes);
 // EBCDIK with double-byte sections (0A 42 … 0A 41): the whole input.

@@ -73,10 +73,15 @@ void SequentialLineReader::Fill()
         if (got < 0)
             ThrowFileError(*file_);
         if (got == 0) {
+            // Another program cut the file short while it was read: what is left would be
+            // taken for the whole file.
+            if (read_ < size_)
+                throw RuntimeError(Err::InputPastEnd);
             eof_ = true;
             break;
         }
         end_ += got;
+        read_ += got;
     }
 }
 

@@ -26,7 +26,9 @@ class SequentialLineReader {
 public:
     static constexpr qsizetype kBlockSize = 4096;
 
-    // Opens the file for shared reading; throws RuntimeError when it cannot.
+    // Opens the file for shared reading; throws RuntimeError when it cannot. A file that
+    // ends before the size it had when it was opened (another program cut it short) makes
+    // the read that finds its end throw error 62.
     explicit SequentialLineReader(const QString& path);
     ~SequentialLineReader();
     SequentialLineReader(const SequentialLineReader&) = delete;
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<QFile> file_;
     FileOffset size_ = 0;
     FileOffset consumed_ = 0;
+    FileOffset read_ = 0;  // bytes read from the file so far
     bool utf16_ = false;
     // Read ahead in large blocks; only the 4,096-byte window decides where lines end.
     QByteArray buffer_;

@@ -14,7 +14,6 @@ namespace kolbran {
 
 namespace {
 constexpr int kInvalidPicture = 481;
-constexpr int kPictureAllocationLimitMb = 1024;
 
 QString HexDigits(uint32_t value, int width)
 {

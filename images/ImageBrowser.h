@@ -69,6 +69,9 @@ private:
     std::set<int> down_;
 };
 
+// The largest decoded picture the program takes, MB (Qt's own limit is 128).
+inline constexpr int kPictureAllocationLimitMb = 1024;
+
 // Loads a picture file at its natural size. Throws RuntimeError: 53 missing,
 // 70 unreadable, 481 not a picture the loader understands.
 QImage LoadPicture(const QString& path);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -47,6 +48,15 @@ inline constexpr int kDefaultTextPictureWidth = 174;
 // The text picture of an image, n characters a line, trailing blanks stripped. An empty
 // list when stopped.
 QStringList TextPicture(const QImage& image, int n, const PixelProgress& progress = {});
+// The same from a picture read row by row: rows are asked for in order, each possibly again
+// and possibly one of the three before the last one asked, never an earlier one. The pointer
+// holds the row's pixels until the next call.
+using PictureRow = std::function<const QRgb*(int y)>;
+QStringList TextPicture(int width, int height, const PictureRow& row, int n, const PixelProgress& progress = {});
+// The text picture of a colour JPEG or PNG file read row by row, never holding the whole
+// picture; nothing when the file is anything else or gives any trouble (the caller then loads
+// it the ordinary way, which reports what is wrong).
+std::optional<QStringList> TextPictureOfFileByRows(const QString& path, int n);
 // The character of a cell from its upper and lower grey averages (0..255).
 QChar TextPictureChar(double upper, double lower);
 // Writes the lines in Shift_JIS with CR LF through a temporary file.

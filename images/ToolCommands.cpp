@@ -145,13 +145,18 @@ int RunText(ToolContext& c)
         }))
         return rc;
     const QString out = a.output.isEmpty() ? kTextPictureFileName : a.output;
-    QImage image;
-    if (!Load(a.file, image))
-        return 1;
+    // A colour JPEG or PNG is read row by row; anything else is loaded whole.
+    std::optional<QStringList> lines = TextPictureOfFileByRows(a.file, n);
+    if (!lines) {
+        QImage image;
+        if (!Load(a.file, image))
+            return 1;
+        lines = TextPicture(image, n);
+    }
     try {
         if (!CheckTarget(c, out))
             return 1;
-        WriteTextPicture(TextPicture(image, n), out);
+        WriteTextPicture(*lines, out);
     } catch (const RuntimeError& e) {
         ReportError(c.state, e, 0);
         return 1;
@@ -239,11 +244,14 @@ int RunPrint(ToolContext& c)
 void RegisterImagesToolCommands(ToolRegistry& registry)
 {
     registry.Add({QStringLiteral("image"), QStringLiteral("image FILE [--left|--right|--grey]... [-o OUT] [--force]"),
-                  QStringLiteral("turns or greys a picture in the given order and saves it as a bitmap"), RunImage});
+                  QStringLiteral("turns or greys a picture in the given order and saves it as a bitmap"), RunImage,
+                  false});
     registry.Add({QStringLiteral("image-analyse"), QStringLiteral("image-analyse FILE [-o OUT] [--force]"),
-                  QStringLiteral("writes the picture as a drawing file of one point per pixel"), RunAnalyse});
+                  QStringLiteral("writes the picture as a drawing file of one point per pixel"), RunAnalyse,
+                  false});
     registry.Add({QStringLiteral("image-text"), QStringLiteral("image-text FILE [--chars N] [-o OUT] [--force]"),
-                  QStringLiteral("writes the picture as a text picture of N characters a line"), RunText});
+                  QStringLiteral("writes the picture as a text picture of N characters a line"), RunText,
+                  false});
     registry.Add({QStringLiteral("image-print"),
                   QStringLiteral("image-print FILE [--paper 0..6] [--size W,H] [--fit width|height] [-o OUT.pdf] "
                                  "[--paper-size NAME] [--landscape] [--margin MM] [--force]"),

@@ -79,36 +79,58 @@ RangeBars SetUpRangeBars(int lineRangeMode, LineNumber startLine, LineNumber end
     return r;
 }
 
-QString DocumentLineText(const AppState& state, LineNumber n)
+namespace {
+
+// The text of one line's bytes (its line end included) as the copy takes it.
+QString LineTextOf(const AppState& state, QByteArrayView bytes)
 {
     const OpenDocument& doc = state.doc;
-    if (n < 1 || n > doc.LineCount)
-        return {};
-    const FileOffset start = GetLineStart(state, n);
-    const QByteArray bytes = ReadDocumentBytes(state, start, GetLineStart(state, int64_t(n) + 1) - start);
     if (doc.IsUtf16)
         return FromUtf16Le(bytes);
     if (doc.DisplayCode == DisplayCode::Standard)
         return FromSjis(bytes);
     const bool crlf = bytes.endsWith("\r\n");
-    QByteArray converted = ConvertLineContent(doc.DisplayCode, QByteArrayView(bytes).chopped(crlf ? 2 : 0));
+    QByteArray converted = ConvertLineContent(doc.DisplayCode, bytes.chopped(crlf ? 2 : 0));
     if (crlf)
         converted += "\r\n";
     return FromSjis(converted);
+}
+
+constexpr int64_t kCollectBlock = 1 << 20;  // bytes read at once by the copy
+
+}  // namespace
+
+QString DocumentLineText(const AppState& state, LineNumber n)
+{
+    if (n < 1 || n > state.doc.LineCount)
+        return {};
+    const FileOffset start = GetLineStart(state, n);
+    return LineTextOf(state, ReadDocumentBytes(state, start, GetLineStart(state, int64_t(n) + 1) - start));
 }
 
 LineText CollectLineText(const AppState& state, LineNumber first, LineNumber last, qsizetype limit)
 {
     LineText r;
     const LineNumber end = std::min(last, state.doc.LineCount);
-    for (LineNumber n = std::max<LineNumber>(first, 1); n <= end; ++n) {
+    LineNumber n = std::max<LineNumber>(first, 1);
+    while (n <= end) {
+        // One read for as many whole lines as fit in a block (at least one line).
+        const FileOffset base = GetLineStart(state, n);
+        LineNumber upto = n;
+        while (upto < end && GetLineStart(state, int64_t(upto) + 2) - base <= kCollectBlock)
+            ++upto;
         try {
-            const QString line = DocumentLineText(state, n);
-            if (r.text.size() + line.size() > limit) {
-                r.stoppedAt = n;
-                return r;
+            const QByteArray bytes = ReadDocumentBytes(state, base, GetLineStart(state, int64_t(upto) + 1) - base);
+            for (; n <= upto; ++n) {
+                const qsizetype from = std::min(qsizetype(GetLineStart(state, n) - base), bytes.size());
+                const qsizetype to = std::min(qsizetype(GetLineStart(state, int64_t(n) + 1) - base), bytes.size());
+                const QString line = LineTextOf(state, QByteArrayView(bytes).sliced(from, std::max<qsizetype>(0, to - from)));
+                if (r.text.size() + line.size() > limit) {
+                    r.stoppedAt = n;
+                    return r;
+                }
+                r.text += line;
             }
-            r.text += line;
         } catch (const std::bad_alloc&) {
             r.stoppedAt = n;
             return r;

@@ -22,7 +22,10 @@ namespace {
 
 constexpr qsizetype kReadBlock = 1 << 20;
 constexpr qsizetype kWriteBlock = 1 << 20;
-constexpr int64_t kStepBytes = 1 << 16;  // bytes read between two steps
+constexpr qsizetype kDirectRun = 1 << 16;  // unchanged runs this long skip the output buffer
+constexpr qsizetype kChunk = 1 << 18;      // input bytes the byte-level workers take at once
+constexpr int64_t kStepBytes = 1 << 16;    // bytes read between two steps
+constexpr qsizetype kLongLine = 1 << 20;   // a line this long may be handled in pieces
 
 [[noreturn]] void ThrowDeviceError(const QIODevice& device, int fallback)
 {
@@ -31,26 +34,34 @@ constexpr int64_t kStepBytes = 1 << 16;  // bytes read between two steps
     throw RuntimeError(fallback);
 }
 
-// The source: positioned reads into a buffer that keeps the bytes not yet consumed, so
-// that a line or a piece can be looked at whole. The buffer is allocated once and only
-// grows for a line longer than a block.
-class ByteSource {
+// The run's input and output. The input comes by positioned reads into a buffer that
+// keeps the bytes not yet consumed, so that a line or a piece can be looked at whole; it
+// is allocated once and only grows for a line longer than a block. The output goes out
+// in large checked writes.
+//
+// The workers consume the input in three ways: Pass (the bytes are written as they are),
+// Skip (dropped) and Write/Reserve (other bytes written instead). Passed bytes are not
+// copied one line at a time: a run of them is written when something else follows or
+// before the buffer moves, and a long run straight from the input buffer.
+class Pipe {
 public:
-    ByteSource(QIODevice& in, int64_t size, int64_t start) : in_(in), size_(size), readPos_(start)
+    Pipe(QIODevice& in, int64_t size, int64_t start, QIODevice& out)
+        : in_(in), out_(out), size_(size), readPos_(start)
     {
         buf_.resize(size_t(2 * kReadBlock));
+        outBuf_.resize(size_t(kWriteBlock));
     }
 
     const char* Data() const { return buf_.data() + cur_; }
     qsizetype Available() const { return end_ - cur_; }
-    bool Exhausted() const { return readPos_ >= size_; }
-    void Advance(qsizetype n) { cur_ += n; }
     int64_t Position() const { return readPos_ - Available(); }
+
     // Reads the next block behind the bytes kept; false at the end of the source.
     bool ReadMore()
     {
-        if (Exhausted())
+        if (readPos_ >= size_)
             return false;
+        FlushPass();
         const qsizetype kept = Available();
         if (cur_ > 0) {
             std::memmove(buf_.data(), buf_.data() + cur_, size_t(kept));
@@ -81,44 +92,90 @@ public:
         return Available();
     }
 
+    void Pass(qsizetype n)
+    {
+        if (pass_ < 0)
+            pass_ = cur_;
+        cur_ += n;
+    }
+    void Skip(qsizetype n)
+    {
+        if (n == 0)
+            return;
+        FlushPass();
+        cur_ += n;
+    }
+    void Write(const char* data, qsizetype n)
+    {
+        FlushPass();
+        if (n > kWriteBlock / 2) {
+            FlushOut();
+            WriteThrough(data, n);
+            return;
+        }
+        std::memcpy(Reserve(n), data, size_t(n));
+        outEnd_ += n;
+    }
+    void Write(QByteArrayView bytes) { Write(bytes.data(), bytes.size()); }
+    // Room for `n` bytes in the output buffer; Commit tells how many were written there.
+    char* Reserve(qsizetype n)
+    {
+        FlushPass();
+        if (qsizetype(outBuf_.size()) - outEnd_ < n) {
+            FlushOut();
+            if (qsizetype(outBuf_.size()) < n)
+                outBuf_.resize(size_t(n));
+        }
+        return outBuf_.data() + outEnd_;
+    }
+    void Commit(const char* end) { outEnd_ = end - outBuf_.data(); }
+    void Finish()
+    {
+        FlushPass();
+        FlushOut();
+    }
+
 private:
+    void FlushPass()
+    {
+        if (pass_ < 0)
+            return;
+        const char* from = buf_.data() + pass_;
+        const qsizetype n = cur_ - pass_;
+        pass_ = -1;
+        if (n >= kDirectRun) {
+            FlushOut();
+            WriteThrough(from, n);
+            return;
+        }
+        if (qsizetype(outBuf_.size()) - outEnd_ < n)
+            FlushOut();
+        std::memcpy(outBuf_.data() + outEnd_, from, size_t(n));
+        outEnd_ += n;
+    }
+    void FlushOut()
+    {
+        if (outEnd_ > 0)
+            WriteThrough(outBuf_.data(), outEnd_);
+        outEnd_ = 0;
+    }
+    void WriteThrough(const char* data, qsizetype n)
+    {
+        errno = 0;
+        if (out_.write(data, n) != n)
+            ThrowDeviceError(out_, Err::DiskFull);
+    }
+
     QIODevice& in_;
+    QIODevice& out_;
     int64_t size_;
     int64_t readPos_;
     std::vector<char> buf_;
     qsizetype cur_ = 0;
     qsizetype end_ = 0;
-};
-
-// The output: large checked writes.
-class ByteSink {
-public:
-    explicit ByteSink(QIODevice& out) : out_(out) { buf_.reserve(kWriteBlock + 1024); }
-    void Write(QByteArrayView bytes)
-    {
-        if (buf_.size() + bytes.size() > kWriteBlock)
-            Flush();
-        if (bytes.size() > kWriteBlock)
-            WriteThrough(bytes);
-        else
-            buf_.append(bytes);
-    }
-    void Flush()
-    {
-        if (!buf_.isEmpty())
-            WriteThrough(buf_);
-        buf_.clear();
-    }
-
-private:
-    void WriteThrough(QByteArrayView bytes)
-    {
-        errno = 0;
-        if (out_.write(bytes.data(), bytes.size()) != bytes.size())
-            ThrowDeviceError(out_, Err::DiskFull);
-    }
-    QIODevice& out_;
-    QByteArray buf_;
+    qsizetype pass_ = -1;  // where the run of passed bytes begins in buf_, or -1
+    std::vector<char> outBuf_;
+    qsizetype outEnd_ = 0;
 };
 
 // Calls the step every kStepBytes of input.
@@ -141,14 +198,25 @@ private:
 const QByteArray kCrLf("\r\n", 2);
 const QByteArray kCrLf16("\r\0\n\0", 4);
 
-// The next line of the source: its bytes without the line end, and whether it had one.
-// The view stays valid until the source reads again; `length` is what to Advance.
-bool NextLine(ByteSource& src, bool utf16, QByteArrayView* content, bool* hasEnd, qsizetype* length)
+// A line of the input: its bytes without the line end, and whether it had one. The view
+// stays valid until the input reads again; `length` is what the line takes of the input.
+// A piece is the start of a line that goes on (or the next part of one): `content` is
+// all of it, an even number of bytes, and the line's end is still to come.
+struct Line {
+    QByteArrayView content;
+    bool hasEnd = false;
+    qsizetype length = 0;
+    bool piece = false;
+};
+
+// The next line, or with `pieces` the next piece of a line that has no end within
+// kLongLine bytes, so that such a line is not held whole.
+bool NextLine(Pipe& io, bool utf16, bool pieces, Line* line)
 {
     qsizetype from = 0;
     for (;;) {
-        const char* d = src.Data();
-        const qsizetype n = src.Available();
+        const char* d = io.Data();
+        const qsizetype n = io.Available();
         qsizetype s = from;
         while (s < n) {
             const void* hit = std::memchr(d + s, '\n', size_t(n - s));
@@ -159,9 +227,7 @@ bool NextLine(ByteSource& src, bool utf16, QByteArrayView* content, bool* hasEnd
             const qsizetype p = static_cast<const char*>(hit) - d;
             if (!utf16) {
                 if (p >= 1 && d[p - 1] == '\r') {
-                    *content = QByteArrayView(d, p - 1);
-                    *hasEnd = true;
-                    *length = p + 1;
+                    *line = {QByteArrayView(d, p - 1), true, p + 1, false};
                     return true;
                 }
             } else {
@@ -170,42 +236,78 @@ bool NextLine(ByteSource& src, bool utf16, QByteArrayView* content, bool* hasEnd
                     break;
                 }
                 if (p >= 2 && (p - 2) % 2 == 0 && d[p - 2] == '\r' && d[p - 1] == '\0' && d[p + 1] == '\0') {
-                    *content = QByteArrayView(d, p - 2);
-                    *hasEnd = true;
-                    *length = p + 2;
+                    *line = {QByteArrayView(d, p - 2), true, p + 2, false};
                     return true;
                 }
             }
             s = p + 1;
         }
         from = std::min(s, n);
-        if (!src.ReadMore()) {
-            const qsizetype left = src.Available();
+        if (pieces && n >= kLongLine) {
+            // The last bytes stay: a line end may begin in them.
+            const qsizetype length = (n - 4) & ~qsizetype(1);
+            *line = {QByteArrayView(d, length), false, length, true};
+            return true;
+        }
+        if (!io.ReadMore()) {
+            const qsizetype left = io.Available();
             if (left == 0)
                 return false;
-            *content = QByteArrayView(src.Data(), left);
-            *hasEnd = false;
-            *length = left;
+            *line = {QByteArrayView(io.Data(), left), false, left, false};
             return true;
         }
     }
 }
 
-QByteArrayView TrimBlanks(QByteArrayView line, bool utf16)
+// The length of `line` without its trailing blanks. In a UTF-16 line a blank is 20 00; a
+// line ending in a lone byte has none.
+qsizetype TrimmedLength(QByteArrayView line, bool utf16)
 {
     qsizetype n = line.size();
     if (utf16) {
-        n -= n % 2;
+        if (n % 2 != 0)
+            return n;
         while (n >= 2 && line[n - 2] == ' ' && line[n - 1] == '\0')
             n -= 2;
     } else {
         while (n > 0 && line[n - 1] == ' ')
             --n;
     }
-    return line.first(n);
+    return n;
 }
 
-bool RunLines(const TransformOptions& o, ByteSource& src, ByteSink& sink, Stepper& stepper)
+// `count` bytes of blanks (UTF-16: 20 00 pairs).
+void WriteBlanks(Pipe& io, int64_t count, bool utf16)
+{
+    static const QByteArray blanks(1 << 16, ' ');
+    static const QByteArray blanks16 = QByteArray("\x20\x00", 2).repeated(1 << 15);
+    const QByteArray& pattern = utf16 ? blanks16 : blanks;
+    while (count > 0) {
+        const qsizetype n = qsizetype(std::min<int64_t>(count, pattern.size()));
+        io.Write(pattern.constData(), n);
+        count -= n;
+    }
+}
+
+// The EUC-JP conversion of a line's content: the parts between lone CRs each converted
+// from the initial state, the CRs kept. Writes at most content.size() bytes.
+char* ConvertEucLineTo(QByteArrayView content, char* w)
+{
+    const char* d = content.data();
+    const qsizetype n = content.size();
+    qsizetype s = 0;
+    for (;;) {
+        const void* cr = std::memchr(d + s, '\r', size_t(n - s));
+        const qsizetype k = cr ? static_cast<const char*>(cr) - d : n;
+        w = ConvertEucJpTo(content.sliced(s, k - s), w);
+        if (k >= n)
+            return w;
+        *w++ = '\r';
+        s = k + 1;
+    }
+}
+
+bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
 {
     const bool convert = !o.utf16 && o.code != DisplayCode::Standard;
     const QByteArray& end = o.utf16 ? kCrLf16 : kCrLf;
@@ -213,106 +315,188 @@ bool RunLines(const TransformOptions& o, ByteSource& src, ByteSink& sink, Steppe
         QByteArray bytes;
         int count;
     };
-    QList<Key> keys;
+    std::vector<Key> keys;
     for (const DeleteRule& r : o.rules)
-        keys.append({o.utf16 ? ToUtf16Le(r.key) : ToSjis(r.key), r.count});
+        keys.push_back({o.utf16 ? ToUtf16Le(r.key) : ToSjis(r.key), r.count});
+    auto matching = [&keys](QByteArrayView line) -> const Key* {
+        for (const Key& k : keys)
+            if (line.startsWith(k.bytes))
+                return &k;
+        return nullptr;
+    };
 
     int skip = 0;
-    QByteArrayView content;
-    bool hasEnd = false;
-    qsizetype length = 0;
+    Line line;
     QByteArray converted;
-    while (NextLine(src, o.utf16, &content, &hasEnd, &length)) {
-        QByteArrayView line = content;
-        bool write = true;
-        if (o.kind == TransformKind::DeleteLines && skip > 0) {
-            --skip;
-            write = false;
-        } else {
-            if (convert) {
-                converted = ConvertLineContent(o.code, content);
-                line = converted;
-            }
+    bool continuing = false;  // the line goes on from a piece already handled
+    bool dropping = false;    // (delete lines) that line is being dropped
+    int64_t heldBlanks = 0;   // (right-trim) its blank bytes not yet known to be trailing
+    while (NextLine(io, o.utf16, !convert, &line)) {
+        const qsizetype endLength = line.length - line.content.size();
+        if (!convert) {
+            // The line's own bytes: passed, or dropped, or passed without its blanks.
             switch (o.kind) {
             case TransformKind::DeleteLines:
-                for (const Key& k : keys)
-                    if (line.startsWith(k.bytes)) {
-                        skip = k.count - 1;
-                        write = false;
-                        break;
+                if (!continuing) {
+                    dropping = skip > 0;
+                    if (dropping) {
+                        --skip;
+                    } else if (const Key* k = matching(line.content)) {
+                        skip = k->count - 1;
+                        dropping = true;
                     }
+                }
+                if (dropping)
+                    io.Skip(line.length);
+                else
+                    io.Pass(line.length);
                 break;
-            case TransformKind::RightTrim:
-                line = TrimBlanks(line, o.utf16);
-                break;
-            case TransformKind::SaveCode:
-                if (o.code == DisplayCode::Ebcdik)
-                    line = TrimBlanks(line, false);
-                break;
-            default:
+            case TransformKind::RightTrim: {
+                const qsizetype kept = TrimmedLength(line.content, o.utf16);
+                if (kept > 0 && heldBlanks > 0) {
+                    WriteBlanks(io, heldBlanks, o.utf16);  // they were not the line's last bytes
+                    heldBlanks = 0;
+                }
+                io.Pass(kept);
+                io.Skip(line.content.size() - kept);
+                if (line.piece) {
+                    heldBlanks += line.content.size() - kept;
+                } else {
+                    heldBlanks = 0;
+                    io.Pass(endLength);
+                }
                 break;
             }
+            default:
+                io.Pass(line.length);
+                break;
+            }
+            continuing = line.piece;
+        } else if (o.kind == TransformKind::DeleteLines && skip > 0) {
+            --skip;
+            io.Skip(line.length);
+        } else if (o.kind == TransformKind::SaveCode && o.code == DisplayCode::EucJp) {
+            // Straight into the output.
+            char* w = io.Reserve(line.content.size() + 2);
+            w = ConvertEucLineTo(line.content, w);
+            if (line.hasEnd) {
+                *w++ = '\r';
+                *w++ = '\n';
+            }
+            io.Commit(w);
+            io.Skip(line.length);
+        } else {
+            // The line as the viewer shows it under the display code, in Shift_JIS.
+            if (o.code == DisplayCode::EucJp) {
+                converted.resize(line.content.size());
+                converted.truncate(ConvertEucLineTo(line.content, converted.data()) - converted.constData());
+            } else {
+                converted = ConvertLineContent(o.code, line.content);
+            }
+            QByteArrayView text = converted;
+            bool write = true;
+            if (o.kind == TransformKind::DeleteLines) {
+                if (const Key* k = matching(text)) {
+                    skip = k->count - 1;
+                    write = false;
+                }
+            } else if (o.kind == TransformKind::RightTrim ||
+                       (o.kind == TransformKind::SaveCode && o.code == DisplayCode::Ebcdik)) {
+                text = text.first(TrimmedLength(text, false));
+            }
+            if (write) {
+                io.Write(text);
+                if (line.hasEnd)
+                    io.Write(end);
+            }
+            io.Skip(line.length);
         }
-        if (write) {
-            sink.Write(line);
-            if (hasEnd)
-                sink.Write(end);
-        }
-        src.Advance(length);
-        if (stepper.Due(src.Position()) && !stepper.Step(src.Position()))
+        if (stepper.Due(io.Position()) && !stepper.Step(io.Position()))
             return false;
     }
     return true;
 }
 
-// LF to CR LF, CR LF to LF, or no line ends: byte by byte over each block.
-bool RunLineEnds(const TransformOptions& o, ByteSource& src, ByteSink& sink, Stepper& stepper)
+// LF to CR LF, CR LF to LF, or no line ends: each chunk of the input through a loop that
+// copies the runs between line-end bytes.
+bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
 {
-    QByteArray out;
     bool heldCr = false;
-    while (src.ReadMore()) {
-        const char* d = src.Data();
-        const qsizetype n = src.Available();
-        out.resize(2 * n + 1);
-        char* w = out.data();
+    while (io.Available() > 0 || io.ReadMore()) {
+        const qsizetype n = std::min(io.Available(), kChunk);
+        const char* s = io.Data();
+        const char* const e = s + n;
+        char* w = io.Reserve(2 * n + 1);
+        auto copy = [&w](const char* from, const char* to) {
+            std::memcpy(w, from, size_t(to - from));
+            w += to - from;
+        };
         switch (o.kind) {
         case TransformKind::ToCrLf:
-            for (qsizetype i = 0; i < n; ++i) {
-                if (d[i] == '\n')
-                    *w++ = '\r';
-                *w++ = d[i];
+            while (s < e) {
+                const char* lf = static_cast<const char*>(std::memchr(s, '\n', size_t(e - s)));
+                if (!lf) {
+                    copy(s, e);
+                    break;
+                }
+                copy(s, lf);
+                *w++ = '\r';
+                *w++ = '\n';
+                s = lf + 1;
             }
             break;
         case TransformKind::ToLf:
-            for (qsizetype i = 0; i < n; ++i) {
-                const char c = d[i];
+            // A CR is held back: before an LF it is dropped, before another CR too (that
+            // one is held), before anything else written.
+            while (s < e) {
                 if (heldCr) {
+                    const char c = *s++;
                     if (c == '\r')
-                        continue;  // the held CR is dropped, this one held
+                        continue;
                     heldCr = false;
                     if (c != '\n')
                         *w++ = '\r';
                     *w++ = c;
-                } else if (c == '\r') {
-                    heldCr = true;
-                } else {
-                    *w++ = c;
+                    continue;
                 }
+                const char* cr = static_cast<const char*>(std::memchr(s, '\r', size_t(e - s)));
+                if (!cr) {
+                    copy(s, e);
+                    break;
+                }
+                copy(s, cr);
+                heldCr = true;
+                s = cr + 1;
             }
             break;
-        default:  // RemoveLineEnds
-            for (qsizetype i = 0; i < n; ++i)
-                if (d[i] != '\r' && d[i] != '\n')
-                    *w++ = d[i];
+        default: {  // RemoveLineEnds
+            const char* lf = nullptr;
+            const char* cr = nullptr;
+            while (s < e) {
+                if (!lf || lf < s)
+                    lf = static_cast<const char*>(std::memchr(s, '\n', size_t(e - s)));
+                if (!lf)
+                    lf = e;
+                if (!cr || cr < s)
+                    cr = static_cast<const char*>(std::memchr(s, '\r', size_t(lf - s)));
+                if (!cr)
+                    cr = lf;
+                const char* stop = std::min(cr, lf);
+                copy(s, stop);
+                if (stop == e)
+                    break;
+                s = stop + 1;
+            }
             break;
         }
-        sink.Write(QByteArrayView(out.constData(), w - out.constData()));
-        src.Advance(n);
-        if (!stepper.Step(src.Position()))
+        }
+        io.Commit(w);
+        io.Skip(n);
+        if (!stepper.Step(io.Position()))
             return false;
     }
     if (heldCr)
-        sink.Write("\r");  // a file ending in CR keeps it
+        io.Write("\r", 1);  // a file ending in CR keeps it
     return true;
 }
 
@@ -329,7 +513,7 @@ qsizetype WrapPiece(const char* d, qsizetype length, int width)
     return i;
 }
 
-bool RunWordWrap(const TransformOptions& o, ByteSource& src, int64_t size, ByteSink& sink, Stepper& stepper)
+bool RunWordWrap(const TransformOptions& o, Pipe& io, int64_t size, Stepper& stepper)
 {
     const int width = std::clamp(o.wrapWidth, 2, 256);
     int64_t remaining = size;
@@ -337,37 +521,37 @@ bool RunWordWrap(const TransformOptions& o, ByteSource& src, int64_t size, ByteS
         // A CR LF matters only where it ends a segment that fits: within width + 2 bytes.
         const qsizetype m = qsizetype(std::min<int64_t>(512, remaining));
         const qsizetype look = std::min<qsizetype>(m, width + 2);
-        if (src.Ensure(look) < look)
+        if (io.Ensure(look) < look)
             throw RuntimeError(Err::InputPastEnd);
-        const char* d = src.Data();
+        const char* d = io.Data();
         qsizetype segment = -1;
-        for (qsizetype i = 0; i + 1 < look; ++i)
-            if (d[i] == '\r' && d[i + 1] == '\n') {
-                segment = i;
+        for (const char* p = d; p < d + look - 1; ++p) {
+            p = static_cast<const char*>(std::memchr(p, '\r', size_t(d + look - 1 - p)));
+            if (!p)
+                break;
+            if (p[1] == '\n') {
+                segment = p - d;
                 break;
             }
-        qsizetype piece;
-        int t = 0;
-        if (segment >= 0 && segment <= width) {
-            piece = segment;
-            t = 2;
-        } else {
-            piece = WrapPiece(d, look, width);
         }
-        sink.Write(QByteArrayView(d, piece));
-        sink.Write(kCrLf);
-        src.Advance(piece + t);
-        remaining -= piece + t;
+        if (segment >= 0 && segment <= width) {
+            io.Pass(segment + 2);  // the line and its CR LF as they are
+            remaining -= segment + 2;
+        } else {
+            const qsizetype piece = WrapPiece(d, look, width);
+            io.Pass(piece);
+            io.Write(kCrLf);
+            remaining -= piece;
+        }
         if (stepper.Due(size - remaining) && !stepper.Step(size - remaining))
             return false;
     }
     while (remaining > 0) {
-        const qsizetype got = src.Ensure(qsizetype(remaining));
+        const qsizetype got = io.Ensure(qsizetype(remaining));
         if (got == 0)
             break;
         const qsizetype n = std::min<qsizetype>(got, qsizetype(remaining));
-        sink.Write(QByteArrayView(src.Data(), n));
-        src.Advance(n);
+        io.Pass(n);
         remaining -= n;
     }
     return true;
@@ -400,23 +584,24 @@ QList<DeleteRule> UsableRules(const QList<DeleteRule>& stored)
 QByteArray ConvertLineContent(int code, QByteArrayView content)
 {
     switch (code) {
-    case DisplayCode::EucJp:
+    case DisplayCode::EucJp: {
+        QByteArray out(content.size(), Qt::Uninitialized);
+        out.truncate(ConvertEucLineTo(content, out.data()) - out.constData());
+        return out;
+    }
     case DisplayCode::Iso2022Jp: {
-        const bool plain = code == DisplayCode::EucJp ? !content.contains('\r')
-                                                      : !content.contains('\r') && !content.contains('\n');
-        if (plain)
-            return code == DisplayCode::EucJp ? ConvertEucJp(content) : ConvertIso2022Jp(content);
-        // The converters stop at a line end: give them the parts between lone CRs (and
-        // LFs for ISO-2022-JP) and keep those bytes as they are.
+        if (!content.contains('\r') && !content.contains('\n'))
+            return ConvertIso2022Jp(content);
+        // The converter stops at a line end: give it the parts between lone CRs and LFs
+        // and keep those bytes as they are.
         QByteArray out;
         out.reserve(content.size());
         qsizetype s = 0;
         for (;;) {
             qsizetype k = s;
-            while (k < content.size() && content[k] != '\r' && (code == DisplayCode::EucJp || content[k] != '\n'))
+            while (k < content.size() && content[k] != '\r' && content[k] != '\n')
                 ++k;
-            const QByteArrayView part = content.sliced(s, k - s);
-            out += code == DisplayCode::EucJp ? ConvertEucJp(part) : ConvertIso2022Jp(part);
+            out += ConvertIso2022Jp(content.sliced(s, k - s));
             if (k >= content.size())
                 break;
             out += content[k];
@@ -444,21 +629,20 @@ bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, 
 {
     const bool lines = IsLineKind(options.kind);
     const bool bom = lines && options.utf16 && size >= 2;
-    ByteSource src(in, size, bom ? 2 : 0);
-    ByteSink sink(out);
+    Pipe io(in, size, bom ? 2 : 0, out);
     Stepper stepper(step, size);
     if (bom)
-        sink.Write("\xFF\xFE");
+        io.Write("\xFF\xFE", 2);
     bool done;
     if (lines)
-        done = RunLines(options, src, sink, stepper);
+        done = RunLines(options, io, stepper);
     else if (options.kind == TransformKind::WordWrap)
-        done = RunWordWrap(options, src, size, sink, stepper);
+        done = RunWordWrap(options, io, size, stepper);
     else
-        done = RunLineEnds(options, src, sink, stepper);
+        done = RunLineEnds(options, io, stepper);
     if (!done)
         return false;
-    sink.Flush();
+    io.Finish();
     return stepper.Step(size);
 }
 

@@ -1,8 +1,8 @@
 // Every file writer of kolbran-tool against the faults a user's machine has: a full disk, a
-// read-only folder, a target that is a folder, a source that is a FIFO or a device, names the
-// system code page cannot hold, names of 255 bytes, and a kill in the middle of a run. After
-// each, the old output is byte-identical (or the new one complete) and nothing half-written is
-// left behind.
+// read-only folder, a target that is a folder, a source that is a FIFO or a device, a source
+// that another program cuts short or removes during the run, names the system code page
+// cannot hold, names of 255 bytes, and a kill in the middle of a run. After each, the old
+// output is byte-identical (or the new one complete) and nothing half-written is left behind.
 #include "core/RuntimeError.h"
 #include "core/Settings.h"
 #include "core/ViewerSettings.h"
@@ -17,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -104,6 +108,101 @@ void FillDisk(const QString& folder, qint64 leave)
     }
     ASSERT_EQ(::ftruncate(fd, std::max<qint64>(0, size - leave)), 0);
     ::close(fd);
+}
+
+// Holds each read of one file by another process until this test has seen it (fanotify's
+// permission events), so that the file can be changed between two reads of a run at a point
+// chosen in advance: the reading process waits until the change is made. Needs the right to
+// watch files (root); Arm is false elsewhere.
+class ReadTrap {
+public:
+    ~ReadTrap() { Disarm(); }
+    // Runs `change` just before the `nth` read of `path` (from 1) goes ahead.
+    bool Arm(const QString& path, int nth, std::function<void()> change)
+    {
+        fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (fd_ < 0)
+            return false;
+        if (fanotify_mark(fd_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, QFile::encodeName(path).constData()) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        nth_ = nth;
+        change_ = std::move(change);
+        thread_ = std::thread([this] { Serve(); });
+        return true;
+    }
+    // Once the reading process has ended.
+    void Disarm()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    int Reads() const { return reads_; }
+
+private:
+    void Serve()
+    {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+                if (event->fd < 0)
+                    continue;
+                if ((event->mask & FAN_ACCESS_PERM) && ++reads_ == nth_)
+                    change_();
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                [[maybe_unused]] const ssize_t written = ::write(fd_, &allow, sizeof allow);
+                ::close(event->fd);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    int nth_ = 0;
+    std::function<void()> change_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reads_{0};
+    std::thread thread_;
+};
+
+// What another program does to a source during a run: cut it short (the run must end with
+// an error and leave no output) or remove its name (the open file is read to its end).
+struct SourceChange {
+    const char* name;
+    std::function<void(const QString& path)> apply;
+    bool cut;
+};
+
+const QList<SourceChange>& SourceChanges()
+{
+    static const QList<SourceChange> changes{
+        {"cut to nothing", [](const QString& path) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0); }, true},
+        {"cut to half and 7 bytes",
+         [](const QString& path) {
+             ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() / 2 + 7));
+         },
+         true},
+        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, false},
+    };
+    return changes;
+}
+
+bool HasJapanese(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x3040 && c.unicode() < 0xFFA0)
+            return true;
+    return false;
 }
 
 // A writer: the arguments that turn SOURCE into OUT, and the source it reads.
@@ -272,6 +371,42 @@ TEST_P(WriterFaults, AKillMidRunLeavesTheOldOrTheWholeNewOutput)
     EXPECT_TRUE(Same(Read(out), expected));
 }
 
+TEST_P(WriterFaults, ASourceCutShortMidRunEndsInAnErrorAndARemovedOneIsReadWhole)
+{
+    // Over 2 MiB, so that the run reads it in several blocks; the change comes at the second.
+    const QByteArray bytes = W().source().repeated(8);
+    Write(Path(QStringLiteral("model")), bytes);
+    ASSERT_EQ(RunTool(W().args(Path(QStringLiteral("model")), Path(QStringLiteral("expected")))).exitCode, 0);
+    const QByteArray expected = Read(Path(QStringLiteral("expected")));
+    const QString folder = Path(QStringLiteral("run"));
+    const QString source = folder + QStringLiteral("/source");
+    const QString out = folder + QStringLiteral("/out");
+    for (const SourceChange& change : SourceChanges()) {
+        SCOPED_TRACE(change.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        Write(source, bytes);
+        Write(out, "the old output");
+        ReadTrap trap;
+        if (!trap.Arm(source, 2, [&] { change.apply(source); }))
+            GTEST_SKIP() << "files cannot be watched here (fanotify needs root): source-change case not run";
+        const Result r = RunTool(W().args(source, out));
+        trap.Disarm();
+        ASSERT_TRUE(r.finished) << "the run hangs";
+        EXPECT_GE(trap.Reads(), 2) << "the change came after the run";
+        if (change.cut) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(HasJapanese(r.err)) << r.err.toStdString();
+            EXPECT_TRUE(Same(Read(out), "the old output"));
+            EXPECT_EQ(Entries(folder), (QStringList{QStringLiteral("out"), QStringLiteral("source")}));
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(Same(Read(out), expected));
+            EXPECT_EQ(Entries(folder), QStringList{QStringLiteral("out")});
+        }
+    }
+}
+
 TEST_F(WriterFaults, TheSettingsFilesSurviveAFullDisk)
 {
     const QString disk = Path(QStringLiteral("disk"));
@@ -364,6 +499,35 @@ protected:
             if (Read(t) != Old(t))
                 return ::testing::AssertionFailure() << t.toStdString() << " changed";
         return ::testing::AssertionSuccess();
+    }
+    // A run over `bytes` (3,200,000: 32 pieces of 100 KB) that writes into `folder`: its
+    // arguments, and each target with the bytes a whole run gives it.
+    struct LargeRun {
+        QStringList args;
+        QStringList targets;
+        QList<QByteArray> expected;
+    };
+    LargeRun SetUpLargeRun(const QString& folder, const QByteArray& bytes)
+    {
+        QDir().mkpath(folder);
+        LargeRun run;
+        run.args = P().setup(folder, Pieces(), QStringLiteral("src"), bytes);
+        run.targets = P().targets(folder, QStringLiteral("src"));
+        if (P().name == std::string("split")) {
+            run.targets.clear();
+            for (int n = 1; n <= 32; ++n)
+                run.targets.append(folder + QStringLiteral("/src.") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')));
+            for (int n = 0; n < 32; ++n)
+                run.expected.append(bytes.mid(n * 102400, 102400));
+        } else {
+            for (int n = 5; n <= 32; ++n)  // the other pieces of the larger source
+                Write(Pieces() + QStringLiteral("/src.") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')),
+                      bytes.mid((n - 1) * 102400, 102400));
+            for (int n = 1; n <= 4; ++n)
+                Write(Piece(Pieces(), QStringLiteral("src"), n), bytes.mid((n - 1) * 102400, 102400));
+            run.expected.append(bytes);
+        }
+        return run;
     }
     // The targets of a plain run of `bytes` into a folder of its own.
     QList<QByteArray> Expected(const QString& stem, const QByteArray& bytes)
@@ -474,26 +638,8 @@ TEST_P(PieceWriterFaults, NamesOutsideShiftJisAndOf255BytesAreWritten)
 TEST_P(PieceWriterFaults, AKillMidRunLeavesEachTargetOldOrWhole)
 {
     // Eight times the bytes, so that most kills land inside the run; 32 pieces.
-    const QByteArray bytes = RandomBytes(3'200'000, 14);
     const QString folder = Path(QStringLiteral("out"));
-    QDir().mkpath(folder);
-    const QStringList args = P().setup(folder, Pieces(), QStringLiteral("src"), bytes);
-    QStringList targets = P().targets(folder, QStringLiteral("src"));
-    QList<QByteArray> expected;
-    if (P().name == std::string("split")) {
-        targets.clear();
-        for (int n = 1; n <= 32; ++n)
-            targets.append(folder + QStringLiteral("/src.") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')));
-        for (int n = 0; n < 32; ++n)
-            expected.append(bytes.mid(n * 102400, 102400));
-    } else {
-        for (int n = 5; n <= 32; ++n)  // the other pieces of the larger source
-            Write(Pieces() + QStringLiteral("/src.") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')),
-                  bytes.mid((n - 1) * 102400, 102400));
-        for (int n = 1; n <= 4; ++n)
-            Write(Piece(Pieces(), QStringLiteral("src"), n), bytes.mid((n - 1) * 102400, 102400));
-        expected.append(bytes);
-    }
+    const auto [args, targets, expected] = SetUpLargeRun(folder, RandomBytes(3'200'000, 14));
     QRandomGenerator random(43);
     for (int kill = 0; kill < 5; ++kill) {
         WriteOld(targets);
@@ -516,6 +662,46 @@ TEST_P(PieceWriterFaults, AKillMidRunLeavesEachTargetOldOrWhole)
     ASSERT_EQ(RunTool(args).exitCode, 0);
     for (qsizetype i = 0; i < targets.size(); ++i)
         EXPECT_TRUE(Same(Read(targets[i]), expected[i]));
+}
+
+TEST_P(PieceWriterFaults, ASourceCutShortMidRunEndsInAnErrorAndARemovedOneIsReadWhole)
+{
+    // split: the file to cut changes before its second piece is read; join: the second
+    // piece changes as it is read.
+    const bool split = P().name == std::string("split");
+    const QByteArray bytes = RandomBytes(3'200'000, 15);
+    const QString folder = Path(QStringLiteral("out"));
+    for (const SourceChange& change : SourceChanges()) {
+        SCOPED_TRACE(change.name);
+        QDir(folder).removeRecursively();
+        QDir(Pieces()).removeRecursively();
+        const auto [args, targets, expected] = SetUpLargeRun(folder, bytes);
+        const QString changed = split ? folder + QStringLiteral("/src.dat") : Piece(Pieces(), QStringLiteral("src"), 2);
+        WriteOld(targets);
+        QStringList before = Entries(folder);
+        ReadTrap trap;
+        if (!trap.Arm(changed, split ? 2 : 1, [&] { change.apply(changed); }))
+            GTEST_SKIP() << "files cannot be watched here (fanotify needs root): source-change case not run";
+        const Result r = RunTool(args);
+        trap.Disarm();
+        ASSERT_TRUE(r.finished) << "the run hangs";
+        EXPECT_GE(trap.Reads(), split ? 2 : 1) << "the change came after the run";
+        if (change.cut) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(HasJapanese(r.err)) << r.err.toStdString();
+            // Pieces written before the change are whole; the others and the join's output old.
+            for (qsizetype i = 0; i < targets.size(); ++i) {
+                const QByteArray now = Read(targets[i]);
+                EXPECT_TRUE(now == Old(targets[i]) || (split && now == expected[i])) << targets[i].toStdString();
+            }
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            for (qsizetype i = 0; i < targets.size(); ++i)
+                EXPECT_TRUE(Same(Read(targets[i]), expected[i])) << targets[i].toStdString();
+            before.removeAll(QFileInfo(changed).fileName());
+        }
+        EXPECT_EQ(Entries(folder), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, PieceWriterFaults, ::testing::Range(0, int(PieceWriters().size())),

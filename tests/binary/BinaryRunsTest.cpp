@@ -13,6 +13,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <string>
+
 using namespace kolbran;
 
 namespace {
@@ -154,6 +157,41 @@ TEST(BinaryRuns, ClearedBusyFlagStopsAtTheNextStep)
     f.state.BusyFlag = true;
     RestoreFromFile(f.state, f.Path(QStringLiteral("z.K")), f.Path(QStringLiteral("z.XXX")), true, {});
     EXPECT_EQ(f.Read(QStringLiteral("z.XXX")), QByteArray(1024 * 31, '\0'));
+}
+
+TEST(BinaryRuns, ASourceCutShortDuringTheRunEndsInError62)
+{
+    // Past the first read-ahead block, so that the cut at the first progress step comes
+    // between two reads; cut to nothing and to a size beyond what was read.
+    using Run = std::function<void(AppState&, const QString&, const QString&, const ProgressFn&)>;
+    const std::pair<const char*, Run> runs[] = {
+        {"dump", [](AppState& s, const QString& from, const QString& to,
+                    const ProgressFn& p) { WriteDumpFile(s, from, to, DumpLayout{}, 31, p); }},
+        {"binary display", [](AppState& s, const QString& from, const QString& to,
+                              const ProgressFn& p) { WriteBinaryDisplayFile(s, from, to, p); }},
+        {"extended", [](AppState& s, const QString& from, const QString& to,
+                        const ProgressFn& p) { WriteExtendedFile(s, from, to, 100, 31, p); }},
+    };
+    for (const auto& [name, run] : runs) {
+        for (const qint64 cutTo : {qint64(0), qint64(1'500'001)}) {
+            SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(cutTo));
+            Fixture f;
+            f.state.BusyFlag = true;
+            const QString source = f.Write(QStringLiteral("s.bin"), RandomBytes(3'000'000, 17, 256));
+            bool cut = false;
+            try {
+                run(f.state, source, f.Path(QStringLiteral("out")), [&](qint64, qint64) {
+                    if (!cut)
+                        cut = QFile::resize(source, cutTo);
+                });
+                ADD_FAILURE() << "the shorter file was read as if whole";
+            } catch (const RuntimeError& e) {
+                EXPECT_EQ(e.Number(), Err::InputPastEnd);
+            }
+            EXPECT_TRUE(cut);
+            EXPECT_FALSE(QFile::exists(f.Path(QStringLiteral("out"))));
+        }
+    }
 }
 
 TEST(BinaryRuns, OutputNameSteps)

@@ -111,3 +111,27 @@ TEST(SequentialLineReader, MissingFileThrows)
     QTemporaryDir dir;
     EXPECT_THROW(SequentialLineReader(dir.filePath(QStringLiteral("none"))), RuntimeError);
 }
+
+TEST(SequentialLineReader, AFileCutShortWhileReadEndsInError62)
+{
+    // Past the first read-ahead block, so that the cut comes between two reads; cut to
+    // nothing and to a size beyond what was read.
+    for (const qint64 cutTo : {qint64(0), qint64(1'500'001)}) {
+        SCOPED_TRACE(cutTo);
+        QTemporaryDir dir;
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 3'000'000; ++i)
+            bytes += QByteArray::number(i) + "\r\n";
+        const QString path = WriteFile(dir, bytes);
+        SequentialLineReader reader(path);
+        ASSERT_EQ(reader.NextBytes(), QByteArray("0\r\n"));
+        ASSERT_TRUE(QFile::resize(path, cutTo));
+        try {
+            while (!reader.NextBytes().isEmpty()) {
+            }
+            ADD_FAILURE() << "the shorter file was read as if whole";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.Number(), Err::InputPastEnd);
+        }
+    }
+}

@@ -1,5 +1,7 @@
+#include "images/ImageBrowser.h"
 #include "images/ImageOps.h"
 #include "images/ImageWindowLogic.h"
+#include "images/PictureRows.h"
 
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
@@ -17,17 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace kolbran;
 
 namespace {
 
-// Pixels named by one number each: colour (v, v, v + 100) keeps them apart.
+// Pixels named by one number each: red is the number (below 256), green and blue keep
+// larger pictures' pixels apart.
 QImage Numbered(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(y * w + x, 0, 100));
+            image.setPixel(x, y, qRgb((y * w + x) & 0xFF, (y * w + x) >> 8, 100));
     return image;
 }
 
@@ -58,26 +63,30 @@ protected:
 
 TEST_F(ImageOps, TurnsMapEveryPixel)
 {
-    const QImage a = Numbered(3, 2);
-    const QImage right = RotateRight(a);
-    ASSERT_EQ(right.size(), QSize(2, 3));
-    const QImage left = RotateLeft(a);
-    ASSERT_EQ(left.size(), QSize(2, 3));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(Number(right, 2 - 1 - y, x), Number(a, x, y)) << x << "," << y;
-            EXPECT_EQ(Number(left, y, 3 - 1 - x), Number(a, x, y)) << x << "," << y;
-        }
+    // 3 × 2, and a size that crosses the blocks the turns copy in, with ragged edges.
+    for (const QSize size : {QSize(3, 2), QSize(70, 45)}) {
+        const int w = size.width(), h = size.height();
+        const QImage a = Numbered(w, h);
+        const QImage right = RotateRight(a);
+        ASSERT_EQ(right.size(), QSize(h, w));
+        const QImage left = RotateLeft(a);
+        ASSERT_EQ(left.size(), QSize(h, w));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(right.pixel(h - 1 - y, x), a.pixel(x, y)) << x << "," << y;
+                ASSERT_EQ(left.pixel(y, w - 1 - x), a.pixel(x, y)) << x << "," << y;
+            }
+        QImage four = a;
+        for (int i = 0; i < 4; ++i)
+            four = RotateRight(four);
+        EXPECT_EQ(four, a);
+        EXPECT_EQ(RotateRight(RotateLeft(a)), a);
+        EXPECT_EQ(RotateLeft(RotateRight(a)), a);
+    }
     // Top-left goes to the top-right corner turning right, to the bottom-left turning left.
-    EXPECT_EQ(Number(right, 1, 0), 0);
-    EXPECT_EQ(Number(left, 0, 2), 0);
-
-    QImage four = a;
-    for (int i = 0; i < 4; ++i)
-        four = RotateRight(four);
-    EXPECT_EQ(four, a);
-    EXPECT_EQ(RotateRight(RotateLeft(a)), a);
-    EXPECT_EQ(RotateLeft(RotateRight(a)), a);
+    const QImage a = Numbered(3, 2);
+    EXPECT_EQ(Number(RotateRight(a), 1, 0), 0);
+    EXPECT_EQ(Number(RotateLeft(a), 0, 2), 0);
 }
 
 TEST_F(ImageOps, TurnsThinPicturesAndReportsProgressWithoutDividingByZero)
@@ -199,6 +208,155 @@ TEST_F(ImageOps, TextPictureEdgeSizesEnd)
     EXPECT_DOUBLE_EQ(last, 1.0);
 }
 
+// The text picture computed the plain way, pixel by pixel, to hold the faster one to.
+QStringList TextPictureByPixels(const QImage& image, int n)
+{
+    const int w = image.width(), h = image.height();
+    const float cw = float(double(w) / n), ch = 2 * cw;
+    const qint64 half = RoundHalfEven(double(cw) * ch / 2);
+    const qint64 yLimit = ch < 1 ? RoundHalfEven((h - 1) / double(ch)) : h - 1;
+    auto grey = [&](qint64 x, qint64 y) {
+        return x >= w || y >= h ? 255 : GreyLevel(image.pixel(int(x), int(y)));
+    };
+    QStringList lines;
+    for (qint64 r = 0;; ++r) {
+        const qint64 y0 = RoundHalfEven(double(float(r) * ch));
+        const qint64 y1 = std::max(std::min(RoundHalfEven(double(float(y0) + ch - 1)), yLimit), y0);
+        QString line;
+        for (int c = 0; c < n; ++c) {
+            const qint64 x0 = RoundHalfEven(double(c) * w / n);
+            const qint64 x1 = std::max(std::min<qint64>(RoundHalfEven(double(float(x0) + cw - 1)), w - 1), x0);
+            qint64 count = 0, sum = 0, upperCount = 0, upperSum = 0;
+            bool reached = false;
+            for (qint64 y = y0; y <= y1; ++y) {
+                for (qint64 x = x0; x <= x1; ++x, ++count)
+                    sum += grey(x, y);
+                if (!reached && count >= half) {
+                    reached = true;
+                    upperCount = count;
+                    upperSum = sum;
+                }
+            }
+            const double whole = double(sum) / count;
+            line += TextPictureChar(reached ? double(upperSum) / upperCount : whole,
+                                    reached && count > upperCount
+                                        ? double(sum - upperSum) / (count - upperCount)
+                                        : whole);
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        lines.append(line);
+        if (y1 >= yLimit)
+            return lines;
+    }
+}
+
+TEST_F(ImageOps, TextPictureMatchesThePixelByPixelSums)
+{
+    // Noise makes every cell's sum count; the sizes give cells of under one pixel, about
+    // one, and several with overlapping and gapped columns.
+    quint32 seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (const QSize size : {QSize(50, 20), QSize(174, 7), QSize(300, 97), QSize(1001, 333)}) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgb(next() & 0xFF, next() & 0xFF, (x * 7 + y * 3) & 0xFF));
+        for (const int n : {124, 174, 360})
+            EXPECT_EQ(TextPicture(image, n), TextPictureByPixels(image, n))
+                << size.width() << "x" << size.height() << " n=" << n;
+    }
+}
+
+TEST_F(ImageOps, PicturesReadRowByRowAreThoseLoadedWhole)
+{
+    quint32 seed = 99;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    QImage noise(413, 250, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(next() & 0xFF, (x + y) & 0xFF, next() & 0xFF));
+    // Every 16-bit sample value, to hold the rounding to 8 bits to the loaded picture's.
+    QImage deep(256, 256, QImage::Format_RGBX64);
+    for (int y = 0; y < 256; ++y) {
+        auto* row = reinterpret_cast<QRgba64*>(deep.scanLine(y));
+        for (int x = 0; x < 256; ++x) {
+            const quint16 v = quint16(y * 256 + x);
+            row[x] = QRgba64::fromRgba64(v, quint16(65535 - v), quint16(v * 7), 65535);
+        }
+    }
+    ASSERT_TRUE(QImageWriter(Path("plain.jpg"), "jpeg").write(noise));
+    QImageWriter progressive(Path("progressive.jpg"), "jpeg");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(noise));
+    ASSERT_TRUE(QImageWriter(Path("noise.png"), "png").write(noise));
+    ASSERT_TRUE(QImageWriter(Path("deep.png"), "png").write(deep));
+    for (const char* name : {"plain.jpg", "progressive.jpg", "noise.png", "deep.png"}) {
+        const QString path = Path(QString::fromLatin1(name));
+        const QImage whole = LoadShownPicture(path);
+        const std::unique_ptr<PictureRows> rows = PictureRows::Open(path);
+        ASSERT_TRUE(rows) << name;
+        ASSERT_EQ(QSize(rows->Width(), rows->Height()), whole.size()) << name;
+        for (int y = 0; y < whole.height(); ++y) {
+            const QRgb* row = rows->Row(y);
+            ASSERT_TRUE(row) << name << " row " << y;
+            ASSERT_EQ(std::memcmp(row, whole.constScanLine(y), size_t(whole.width()) * 4), 0) << name << " row " << y;
+        }
+        EXPECT_TRUE(rows->Clean());
+        EXPECT_EQ(rows->Row(0), nullptr) << "rows long past are not kept";
+        const std::optional<QStringList> text = TextPictureOfFileByRows(path, 174);
+        ASSERT_TRUE(text.has_value()) << name;
+        EXPECT_EQ(*text, TextPicture(whole, 174)) << name;
+    }
+    // Grey, transparent, damaged and missing files go the ordinary way.
+    ASSERT_TRUE(QImageWriter(Path("grey.jpg"), "jpeg").write(noise.convertToFormat(QImage::Format_Grayscale8)));
+    ASSERT_TRUE(QImageWriter(Path("grey.png"), "png").write(noise.convertToFormat(QImage::Format_Grayscale8)));
+    ASSERT_TRUE(QImageWriter(Path("alpha.png"), "png").write(noise.convertToFormat(QImage::Format_ARGB32)));
+    for (const char* name : {"plain.jpg", "noise.png"}) {
+        QFile whole(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(Path(QStringLiteral("cut_") + QString::fromLatin1(name)));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(whole.size() / 2));
+    }
+    for (const char* name : {"grey.jpg", "grey.png", "alpha.png", "cut_plain.jpg", "cut_noise.png", "missing.jpg"})
+        EXPECT_FALSE(TextPictureOfFileByRows(Path(QString::fromLatin1(name)), 174).has_value()) << name;
+}
+
+TEST_F(ImageOps, PicturesWithoutAResolutionLoadAsQtLoadsThem)
+{
+    // Qt's writers record a resolution; files without one (JFIF density unit 0, no PNG
+    // pHYs chunk) are decoded row by row, and must come out as Qt's decoder gives them.
+    QImage picture(301, 123, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 5) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+    picture.setDotsPerMeterX(5000);
+    picture.setDotsPerMeterY(5000);
+    ASSERT_TRUE(QImageWriter(Path("dense.jpg"), "jpeg").write(picture));
+    ASSERT_TRUE(QImageWriter(Path("dense.png"), "png").write(picture));
+    QByteArray jpeg = ReadAll(Path("dense.jpg"));
+    ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF\0", 5));
+    jpeg[13] = 0;  // density unit: none
+    QByteArray png = ReadAll(Path("dense.png"));
+    const qsizetype phys = png.indexOf("pHYs");
+    ASSERT_GT(phys, 4);
+    png.remove(phys - 4, 4 + 4 + 9 + 4);  // length, type, 9 bytes of data, CRC
+    for (const auto& [name, bytes] : {std::pair{"plain.jpg", jpeg}, std::pair{"plain.png", png}}) {
+        QFile f(Path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    for (const char* name : {"plain.jpg", "plain.png", "dense.jpg", "dense.png"}) {
+        const QString path = Path(QString::fromLatin1(name));
+        const QImage qt = LoadPicture(path).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = LoadShownPicture(path);
+        EXPECT_EQ(shown, qt) << name;
+        EXPECT_EQ(shown.dotsPerMeterX(), qt.dotsPerMeterX()) << name;
+        EXPECT_EQ(shown.dotsPerMeterY(), qt.dotsPerMeterY()) << name;
+    }
+}
+
 TEST_F(ImageOps, TextPictureWidthFromTheInputBox)
 {
     const std::pair<const char*, int> cases[] = {{"123", 174}, {"124", 124}, {"360", 360}, {"361", 174},
@@ -211,6 +369,25 @@ TEST_F(ImageOps, TextPictureFileIsShiftJisWithCrLf)
 {
     WriteTextPicture({QStringLiteral(u"ﾂ*"), QString()}, Path("t.txt"));
     EXPECT_EQ(ReadAll(Path("t.txt")), QByteArray("\xC2*\r\n\r\n"));
+}
+
+TEST_F(ImageOps, BitmapBytesAreThoseOfQtsWriter)
+{
+    // Every row padding (widths 1..5), one and several rows, and a picture's own resolution.
+    for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(4, 1), QSize(5, 4), QSize(70, 45)}) {
+        QImage image = Numbered(size.width(), size.height());
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(3000);
+        SaveBitmap(image, Path("ours.bmp"));
+        ASSERT_TRUE(image.save(Path("qt.bmp"), "BMP"));
+        EXPECT_EQ(ReadAll(Path("ours.bmp")), ReadAll(Path("qt.bmp"))) << size.width() << "x" << size.height();
+    }
+    // Other formats still go through Qt's writer.
+    const QImage indexed = Numbered(3, 2).convertToFormat(QImage::Format_Indexed8);
+    SaveBitmap(indexed, Path("ours8.bmp"));
+    ASSERT_TRUE(indexed.save(Path("qt8.bmp"), "BMP"));
+    EXPECT_EQ(ReadAll(Path("ours8.bmp")), ReadAll(Path("qt8.bmp")));
+    EXPECT_THROW(SaveBitmap(Numbered(2, 2), Path("missing/x.bmp")), RuntimeError);
 }
 
 TEST_F(ImageOps, PaperSizesAndPrintRectangles)

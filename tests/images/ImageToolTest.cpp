@@ -85,6 +85,20 @@ TEST_F(ImageTool, ImageTurnsAndGreysInOrderThenSavesABitmap)
     EXPECT_EQ(Run("image", {Path("a.png"), "--spin"}), 2);
 }
 
+TEST_F(ImageTool, TheRealToolWritesTheSameBitmapAsTheWindowedProgram)
+{
+    // kolbran-tool turns pictures without the GUI platform; the bitmap, resolution fields
+    // included, must be the one the program writes with it.
+    Picture("a.png", ThreeByTwo());
+    EXPECT_EQ(Run("image", {Path("a.png"), "--right", "-o", Path("inside.bmp")}), 0);
+    QProcess tool;
+    tool.start(QStringLiteral(KOLBRAN_TOOL), {QStringLiteral("image"), Path("a.png"), QStringLiteral("--right"),
+                                              QStringLiteral("-o"), Path("outside.bmp")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_EQ(Read("outside.bmp"), Read("inside.bmp"));
+}
+
 TEST_F(ImageTool, AnalyseAndTextPicture)
 {
     QImage two(2, 1, QImage::Format_RGB32);

@@ -122,6 +122,13 @@ TEST(TransformsTest, WholeLinesBeyondOneWindow)
     const QByteArray big = QByteArray((1 << 20) - 1, 'x') + "\r\n" + QByteArray(10, 'y') + "\r";
     EXPECT_EQ(Transform(Kind(TransformKind::ToLf), big), QByteArray((1 << 20) - 1, 'x') + "\n" + QByteArray(10, 'y') + "\r");
     EXPECT_EQ(Transform(Kind(TransformKind::RightTrim), QByteArray((1 << 20) - 1, ' ') + "\r\nz"), QByteArray("\r\nz"));
+    // Lines of several MB go through in pieces: blanks are trimmed only at a line's real end,
+    // and a line counts once for the block a rule deletes.
+    const QByteArray x(1500000, 'x');
+    const QByteArray blanks(2500000, ' ');
+    EXPECT_EQ(Transform(Kind(TransformKind::RightTrim), x + blanks + "\r\n" + blanks + "y \r\n" + blanks),
+              x + "\r\n" + blanks + "y\r\n");
+    EXPECT_EQ(Transform(Rules({{QStringLiteral("x"), 2}}), "a\r\n" + x + "\r\n" + x + "\r\nb"), QByteArray("a\r\nb"));
 }
 
 TEST(TransformsTest, Utf16Lines)
@@ -133,6 +140,13 @@ TEST(TransformsTest, Utf16Lines)
     TransformOptions rules = Rules({{QStringLiteral("//"), 1}});
     rules.utf16 = true;
     EXPECT_EQ(Transform(rules, doc), QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"b  \r\n"));
+    // A last line ending in a lone byte has no blank to trim: the byte stays.
+    EXPECT_EQ(Transform(trim, doc + "x"), QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"// a\r\nb\r\n// c\r\n") + "x");
+    // The EBCDIK trim is for Shift_JIS lines: a UTF-16 line ending in U+2026 (26 20) keeps its bytes.
+    TransformOptions ebcdik = Kind(TransformKind::SaveCode, 3);
+    ebcdik.utf16 = true;
+    const QByteArray ellipsis = QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"a\u2026\r\n\u2026");
+    EXPECT_EQ(Transform(ebcdik, ellipsis), ellipsis);
 }
 
 TEST(TransformsTest, UsableRulesAndListEntries)

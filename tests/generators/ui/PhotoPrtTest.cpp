@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -112,6 +113,24 @@ private Q_SLOTS:
         QVERIFY(!w.M_File_Lprt->isEnabled());
         w.Command3_Click();  // cleared: no paging
         QCOMPARE(w.Cells().size(), 0);
+    }
+
+    void scrollThumbsStartAtTheTopLeftOfTheCanvas()
+    {
+        Fixture f;
+        f.state.settings.AlbumFileType = 3;
+        PhotoPrt w(f.state);
+        w.resize(700, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Command4_Click();
+        w.Command3_Click();
+        QApplication::processEvents();
+        for (QScrollBar* bar : {w.HScroll1, w.VScroll1}) {
+            QVERIFY(bar->isVisible());
+            QVERIFY(bar->maximum() > 0);
+            QCOMPARE(bar->value(), bar->minimum());
+        }
     }
 
     void noFilesWarnsAndStaysSelecting()
