@@ -4,6 +4,14 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kolbran {
 
 namespace {
@@ -187,6 +195,67 @@ qsizetype SjisLength(QStringView text)
             return i + ToSjis(text.mid(i)).size();
     }
     return text.size();
+}
+
+namespace {
+
+// Bits of the bytes at p[0..63] in the ranges lo..hi (and lo2..hi2).
+uint64_t ByteRangeMask(const uint8_t* p, uint8_t lo, uint8_t hi, uint8_t lo2, uint8_t hi2)
+{
+    uint64_t mask = 0;
+#ifdef __SSE2__
+    const __m128i l1 = _mm_set1_epi8(char(lo)), w1 = _mm_set1_epi8(char(hi - lo));
+    const __m128i l2 = _mm_set1_epi8(char(lo2)), w2 = _mm_set1_epi8(char(hi2 - lo2));
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i d1 = _mm_sub_epi8(x, l1), d2 = _mm_sub_epi8(x, l2);
+        const __m128i in = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(d1, w1), d1),
+                                        _mm_cmpeq_epi8(_mm_min_epu8(d2, w2), d2));
+        mask |= uint64_t(uint32_t(_mm_movemask_epi8(in))) << (16 * k);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        if ((p[i] >= lo && p[i] <= hi) || (p[i] >= lo2 && p[i] <= hi2))
+            mask |= uint64_t(1) << i;
+#endif
+    return mask;
+}
+
+}  // namespace
+
+// Counted 64 bytes at a time: a byte that is not a lead byte ends a character, so in a run of
+// lead bytes every second one is a trail, and after a run of odd length the next byte is one
+// when it is a valid trail byte.
+qsizetype SjisCharCount(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    constexpr uint64_t kEven = 0x5555555555555555ULL;
+    uint64_t carry = 0;  // the first byte of the next 64 follows a run of odd length
+    qsizetype trails = 0;
+    alignas(16) uint8_t tail[64];
+    for (qsizetype i = 0; i < n; i += 64) {
+        const uint8_t* w = p + i;
+        uint64_t valid = ~uint64_t(0);
+        if (n - i < 64) {
+            std::memset(tail, 0, sizeof tail);  // 00 is neither a lead nor a trail byte
+            std::memcpy(tail, w, size_t(n - i));
+            w = tail;
+            valid = (uint64_t(1) << (n - i)) - 1;
+        }
+        const uint64_t lead = ByteRangeMask(w, 0x81, 0x9F, 0xE0, 0xFC) & ~carry;
+        const uint64_t trailByte = ByteRangeMask(w, 0x40, 0x7E, 0x80, 0xFC);
+        const uint64_t follows = (lead << 1) | carry;
+        const uint64_t oddStarts = lead & ~kEven & ~follows;
+        // Adding its start to a run that starts on an odd position clears the run and sets the bit
+        // after it; runs that start on even positions stay. A carry out of the 64 bits: such a
+        // run reaches the next 64 bytes.
+        const uint64_t evenStarts = oddStarts + lead;
+        carry = evenStarts < oddStarts ? 1 : 0;
+        const uint64_t afterOdd = (kEven ^ (evenStarts << 1)) & follows;
+        trails += std::popcount(afterOdd & trailByte & valid);
+    }
+    return n - trails;
 }
 
 QString FromUtf16Le(QByteArrayView bytes)

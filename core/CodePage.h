@@ -16,6 +16,9 @@ QByteArray ToSjis(QStringView text);
 QString FromSjis(QByteArrayView bytes);
 // Bytes the text takes in Shift_JIS.
 qsizetype SjisLength(QStringView text);
+// The characters FromSjis makes of `bytes`: one per lead byte (81..9F, E0..FC) with a valid
+// trail byte (40..7E, 80..FC) after it, one per other byte.
+qsizetype SjisCharCount(QByteArrayView bytes);
 
 // The first byte of a double-byte Shift_JIS character: 81..9F, E0..FC.
 constexpr bool IsSjisLeadByte(unsigned char b)

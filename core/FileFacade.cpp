@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +26,14 @@ namespace kolbran {
 FileAttributes GetFileAttributes(const QString& path)
 {
     FileAttributes a;
+    if (path.isEmpty())
+        return a;
     const QFileInfo info(FromNativeSeparators(path));
-    if (path.isEmpty() || !info.exists())
+#ifdef Q_OS_WIN
+    if (!info.exists())
         return a;
     a.exists = true;
     a.isFolder = info.isDir();
-#ifdef Q_OS_WIN
     const DWORD attr = ::GetFileAttributesW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(info.absoluteFilePath()).utf16()));
     if (attr != INVALID_FILE_ATTRIBUTES) {
         a.readOnly = attr & FILE_ATTRIBUTE_READONLY;
@@ -37,15 +42,19 @@ FileAttributes GetFileAttributes(const QString& path)
         a.archive = attr & FILE_ATTRIBUTE_ARCHIVE;
     }
 #else
+    // One stat answers existence, kind and mode (links followed, as the file is opened).
+    const QByteArray native = QFile::encodeName(FromNativeSeparators(path));
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return a;
+    a.exists = true;
+    a.isFolder = S_ISDIR(st.st_mode);
+    a.permissions = int(st.st_mode & 0777);
     a.hidden = info.fileName().startsWith(u'.');
     if (!a.isFolder) {
         // No write bit is the read-only attribute, also for root, whom access() lets write.
-        const QByteArray native = QFile::encodeName(info.absoluteFilePath());
-        struct stat st {};
-        const bool known = ::stat(native.constData(), &st) == 0;
-        const bool noWriteBit = known && (st.st_mode & 0222) == 0;
-        a.readOnly = noWriteBit || ::access(native.constData(), W_OK) != 0;
-        a.special = known && !S_ISREG(st.st_mode);
+        a.readOnly = (st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0;
+        a.special = !S_ISREG(st.st_mode);
     }
 #endif
     return a;
@@ -139,6 +148,17 @@ QString ReplaceFromFirstDot(const QString& path, const QString& extension)
     return (dot < 0 ? path : path.left(dot)) + extension;
 }
 
+bool SetPermissionBits(const QString& path, int bits)
+{
+#ifdef Q_OS_UNIX
+    return ::chmod(QFile::encodeName(FromNativeSeparators(path)).constData(), mode_t(bits & 0777)) == 0;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(bits);
+    return true;
+#endif
+}
+
 bool RenameReplacing(const QString& from, const QString& to)
 {
 #ifdef Q_OS_WIN
@@ -161,6 +181,68 @@ bool SyncFile(const QString& path)
     return ::fsync(file.handle()) == 0;
 #else
     Q_UNUSED(path);
+    return true;
+#endif
+}
+
+void StartWriteBack(int fd, int64_t offset, int64_t length)
+{
+#ifdef Q_OS_LINUX
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
+bool SyncFileData(int fd)
+{
+#ifdef Q_OS_LINUX
+    return ::fdatasync(fd) == 0;
+#elif defined(Q_OS_UNIX)
+    return ::fsync(fd) == 0;
+#else
+    Q_UNUSED(fd);
+    return true;
+#endif
+}
+
+bool SyncFiles(const QStringList& paths)
+{
+    if (paths.size() == 1)
+        return SyncFile(paths.front());
+#ifdef Q_OS_UNIX
+    // Side by side: the file system joins waits that overlap into one flush of the disk.
+    std::vector<int> errors(size_t(paths.size()), 0);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QByteArray native = QFile::encodeName(FromNativeSeparators(paths[i]));
+        threads.emplace_back([native, error = &errors[size_t(i)]] {
+            const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                *error = errno ? errno : EIO;
+                return;
+            }
+            if (!SyncFileData(fd))
+                *error = errno ? errno : EIO;
+            ::close(fd);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const int error : errors) {
+        if (error != 0) {
+            errno = error;
+            return false;
+        }
+    }
+    return true;
+#else
+    for (const QString& path : paths)
+        if (!SyncFile(path))
+            return false;
     return true;
 #endif
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 class QFile;
@@ -20,6 +22,8 @@ struct FileAttributes {
     bool archive = false;
     // A named pipe, socket or device: no document, since reading it may never end.
     bool special = false;
+    // POSIX: the permission bits (mode & 0777) of an existing entry; -1 elsewhere.
+    int permissions = -1;
 };
 FileAttributes GetFileAttributes(const QString& path);
 bool IsFolder(const QString& path);
@@ -53,9 +57,21 @@ bool SamePath(const QString& a, const QString& b);
 // `extension` (which includes its dot), or the whole path + extension when there is none.
 QString ReplaceFromFirstDot(const QString& path, const QString& extension);
 
+// Gives `path` the POSIX permission bits `bits` (mode & 0777); true on success.
+bool SetPermissionBits(const QString& path, int bits);
+
 // Renames `from` to `to`, replacing an existing `to` in one atomic step (errno on failure).
 bool RenameReplacing(const QString& from, const QString& to);
 // Flushes a complete file to the disk before it takes another file's place.
 bool SyncFile(const QString& path);
+// Starts writing `length` bytes from `offset` of the open file `fd` (0: to its end) to the
+// disk without waiting for them (Linux), so that a later sync finds little left to write.
+void StartWriteBack(int fd, int64_t offset, int64_t length);
+// Waits until the data of the open file `fd` is on the disk (and what is needed to read it).
+bool SyncFileData(int fd);
+// Waits until the complete, closed files `paths` are on the disk. They are synced side by
+// side, so that the file system can cover them with one flush of the disk instead of one
+// per file (errno tells why one failed).
+bool SyncFiles(const QStringList& paths);
 
 }  // namespace kolbran

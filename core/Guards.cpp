@@ -211,17 +211,21 @@ void ReplaceWithBackup(AppState& state, const QString& temp, const FileOperation
             ops.remove(temp);
     };
     try {
-        if (RefuseProtected(state, false) == 1) {
+        const QString doc = state.doc.DocumentName;
+        const FileAttributes attributes = GetFileAttributes(doc);
+        if (attributes.readOnly || attributes.hidden) {
             dropWork();
             return;
         }
         state.doc.File.reset();
-        const QString doc = state.doc.DocumentName;
 
-        if (CanonicalFolder(work) != CanonicalFolder(doc)) {
+        // Beside the document when the folder is named alike; otherwise the resolved folders
+        // (links, "..") decide.
+        const QString workFolder = QFileInfo(FromNativeSeparators(work)).absolutePath();
+        const QString docFolder = QFileInfo(FromNativeSeparators(doc)).absolutePath();
+        if (workFolder != docFolder && CanonicalFolder(work) != CanonicalFolder(doc)) {
             // A rename cannot cross file systems: bring the new content beside the document.
-            QTemporaryFile beside(QFileInfo(FromNativeSeparators(doc)).absolutePath() +
-                                  QStringLiteral("/.kolbran-XXXXXX"));
+            QTemporaryFile beside(docFolder + QStringLiteral("/.kolbran-XXXXXX"));
             if (!beside.open())
                 ThrowLastError(Err::PathFileAccess, doc);
             const QString copy = beside.fileName();
@@ -236,12 +240,10 @@ void ReplaceWithBackup(AppState& state, const QString& temp, const FileOperation
             }
             ops.remove(temp);
             work = copy;
-        } else {
-            SyncFile(work);
         }
         // The new version keeps the document's permission bits.
-        QFile::setPermissions(FromNativeSeparators(work),
-                              QFile::permissions(FromNativeSeparators(doc)));
+        if (attributes.permissions >= 0)
+            SetPermissionBits(work, attributes.permissions);
 
         if (state.settings.NoBackup) {
             // One atomic step: the old content goes only as the new one takes its name.

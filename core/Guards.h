@@ -53,8 +53,9 @@ struct FileOperations {
 // Puts the complete temporary file `temp` in the place of the document (closed first,
 // FileNumber 0 after), deleting the old version with NoBackup and keeping it under
 // BackupName otherwise. A read-only or hidden document is left as it is and `temp` deleted.
-// A temporary file in another folder is first copied beside the document, so that the
-// replacement is one rename on one file system. On any failure `temp` is deleted, the old
+// A temporary file beside the document must already be on the disk (its writer syncs it,
+// TempOutput::Commit); one in another folder is first copied beside the document and synced,
+// so that the replacement is one rename on one file system. On any failure `temp` is deleted, the old
 // content is still under the document's name (or, at worst, the backup name), and the
 // RuntimeError is thrown on to the caller's handler (ReportAndReopen).
 void ReplaceWithBackup(AppState& state, const QString& temp);

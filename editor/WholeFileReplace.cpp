@@ -9,10 +9,10 @@
 #include "viewer/ChunkLineEnd.h"
 #include "viewer/LineLoader.h"
 #include "viewer/SearchScanner.h"
+#include "viewer/Transforms.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstring>
@@ -98,24 +98,6 @@ struct CarriedLine {
     qsizetype chars;
 };
 
-// The characters FromSjis makes of `bytes`: one per byte, or one per lead byte and the trail
-// byte after it.
-qsizetype SjisCharCount(QByteArrayView bytes)
-{
-    qsizetype count = 0;
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++count) {
-        const uint8_t b = p[i];
-        if (b >= 0x81 && IsSjisLeadByte(b) && i + 1 < n &&
-            ((p[i + 1] >= 0x40 && p[i + 1] <= 0x7E) || (p[i + 1] >= 0x80 && p[i + 1] <= 0xFC)))
-            i += 2;
-        else
-            i += 1;
-    }
-    return count;
-}
-
 // The bytes of one Shift_JIS character at `i`: a lead byte and a trail byte, or one byte (the
 // same cut as SjisCharCount).
 inline qsizetype SjisCharSize(const uint8_t* p, qsizetype i, qsizetype n)
@@ -169,17 +151,43 @@ qsizetype ReplaceSjisBytes(QByteArrayView line, QByteArrayView from, QByteArrayV
     return count;
 }
 
-// Writes to the temporary file, a failed write thrown as the file's error.
-void Put(QFileDevice& out, QByteArrayView bytes, const SpliceIo& io)
-{
-    if (bytes.isEmpty())
-        return;
-    QFile* file = qobject_cast<QFile*>(&out);
-    const qint64 written = io.write && file ? io.write(*file, bytes.data(), bytes.size())
-                                            : out.write(bytes.data(), bytes.size());
-    if (written != bytes.size())
-        ThrowFileError(out, Err::DiskFull);
-}
+// The new file's bytes, gathered into large writes; a failed write is thrown as the file's error.
+class Output {
+public:
+    Output(QFileDevice& file, const SpliceIo& io) : file_(file), io_(io) { buffer_.reserve(kFlush + (64 << 10)); }
+    void Put(QByteArrayView bytes)
+    {
+        if (bytes.size() >= kFlush) {
+            Flush();
+            Write(bytes);
+            return;
+        }
+        buffer_.append(bytes);
+        if (buffer_.size() >= kFlush)
+            Flush();
+    }
+    void Flush()
+    {
+        Write(buffer_);
+        buffer_.resize(0);
+    }
+
+private:
+    static constexpr qsizetype kFlush = 1 << 20;
+    void Write(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        QFile* file = qobject_cast<QFile*>(&file_);
+        const qint64 written = io_.write && file ? io_.write(*file, bytes.data(), bytes.size())
+                                                 : file_.write(bytes.data(), bytes.size());
+        if (written != bytes.size())
+            ThrowFileError(file_, Err::DiskFull);
+    }
+    QFileDevice& file_;
+    const SpliceIo& io_;
+    QByteArray buffer_;
+};
 
 // The replaced text of document lines from `line` on, in the document's code; a character
 // Shift_JIS lacks refuses the whole run.
@@ -221,22 +229,16 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
 
     // In place: beside the document, put there by ReplaceWithBackup; otherwise the output's
     // own temporary file, which takes its name only when complete.
-    std::unique_ptr<QFileDevice> out;
-    QTemporaryFile* temp = nullptr;
+    std::optional<TempOutput> temp;
+    std::unique_ptr<QSaveFile> save;
     if (inPlace) {
-        auto t = std::make_unique<QTemporaryFile>(
-            QFileInfo(FromNativeSeparators(doc.DocumentName)).absolutePath() +
-            QStringLiteral("/.kolbran-replace-XXXXXX"));
-        if (!t->open())
-            ThrowFileError(*t, Err::PathFileAccess);
-        temp = t.get();
-        out = std::move(t);
+        temp.emplace(doc.DocumentName, QStringLiteral(".kolbran-replace-"));
     } else {
-        auto f = std::make_unique<QSaveFile>(FromNativeSeparators(options.output));
-        if (!f->open(QIODevice::WriteOnly))
-            ThrowFileError(*f, Err::PathFileAccess);
-        out = std::move(f);
+        save = std::make_unique<QSaveFile>(FromNativeSeparators(options.output));
+        if (!save->open(QIODevice::WriteOnly))
+            ThrowFileError(*save, Err::PathFileAccess);
     }
+    Output out(inPlace ? static_cast<QFileDevice&>(temp->File()) : *save, options.io);
 
     state.BusyFlag = true;
     struct BusyEnd {
@@ -246,7 +248,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
 
     LineWalker walker(state);
     if (utf16)
-        Put(*out, ReadDocumentBytes(state, 1, std::min<int64_t>(2, doc.File->size())), options.io);
+        out.Put(ReadDocumentBytes(state, 1, std::min<int64_t>(2, doc.File->size())));
 
     const SearchMatcher matcher(from, 0, utf16);
     // A Shift_JIS text whose bytes stand for it exactly is replaced on the bytes of the lines,
@@ -303,7 +305,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
 
         // Most chunks cannot hold the text at all: their bytes go out as they are.
         if (!matcher.MayContain(chunkBytes.constData(), chunkBytes.size())) {
-            Put(*out, chunkBytes, options.io);
+            out.Put(chunkBytes);
             first = last + 1;
             continue;
         }
@@ -319,13 +321,13 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
             for (qsizetype k = 0; k < n && !result.cancelled; ++k) {
                 const QByteArrayView bytes = lineBytes(k);
                 if (!matcher.MayContain(bytes.data(), bytes.size())) {
-                    Put(*out, bytes, options.io);
+                    out.Put(bytes);
                     continue;
                 }
                 if (onBytes) {
                     const qsizetype found = ReplaceSjisBytes(bytes, fromBytes, toBytes, replacedBytes);
                     if (found == 0) {
-                        Put(*out, bytes, options.io);
+                        out.Put(bytes);
                         continue;
                     }
                     // One step per replacement, as on the text, so that a cancel stops at one.
@@ -342,7 +344,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
                     if (result.firstChangedLine == 0)
                         result.firstChangedLine = first + k;
                     result.lineReached = first + k;
-                    Put(*out, replacedBytes, options.io);
+                    out.Put(replacedBytes);
                     continue;
                 }
                 QString line = utf16 ? FromUtf16Le(bytes) : FromSjis(bytes);
@@ -356,18 +358,18 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
                         result.cancelled = true;
                 }
                 if (found == 0) {
-                    Put(*out, bytes, options.io);
+                    out.Put(bytes);
                     continue;
                 }
                 if (result.firstChangedLine == 0)
                     result.firstChangedLine = first + k;
                 result.lineReached = first + k;
-                Put(*out, EncodeOrRefuse(state, line, utf16, first + k), options.io);
+                out.Put(EncodeOrRefuse(state, line, utf16, first + k));
             }
             if (result.cancelled) {
                 // The lines of the chunk after the cancel as they were.
                 const qsizetype done = qsizetype(result.lineReached - first) + 1;
-                Put(*out, QByteArrayView(chunkBytes).sliced(byteStarts[size_t(done)]), options.io);
+                out.Put(QByteArrayView(chunkBytes).sliced(byteStarts[size_t(done)]));
             }
         } else {
         // The chunk text, decoded at once; line by line where that gives other characters
@@ -397,7 +399,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
         }
 
         if (hits.empty()) {
-            Put(*out, chunkBytes, options.io);
+            out.Put(chunkBytes);
         } else {
             // The lines an occurrence touches (runs of them, adjacent ones joined) are written
             // from the replaced text; the others keep their bytes.
@@ -410,9 +412,8 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
             while (k < n) {
                 if (h >= hits.size() || lineOf(hits[h]) > k) {
                     const qsizetype until = h >= hits.size() ? n : lineOf(hits[h]);
-                    Put(*out, QByteArrayView(chunkBytes).sliced(byteStarts[size_t(k)],
-                                                                byteStarts[size_t(until)] - byteStarts[size_t(k)]),
-                        options.io);
+                    out.Put(QByteArrayView(chunkBytes).sliced(byteStarts[size_t(k)],
+                                                              byteStarts[size_t(until)] - byteStarts[size_t(k)]));
                     k = until;
                     continue;
                 }
@@ -430,7 +431,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
                 replaced += QStringView(chunk).sliced(cursor, runTo - cursor);
                 if (result.firstChangedLine == 0)
                     result.firstChangedLine = first + k;
-                Put(*out, EncodeOrRefuse(state, replaced, utf16, first + k), options.io);
+                out.Put(EncodeOrRefuse(state, replaced, utf16, first + k));
                 k = runEnd + 1;
             }
             result.lineReached = first + lineOf(hits.back() + from.size() - 1);
@@ -439,23 +440,22 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
         if (result.cancelled) {
             // The rest as it was: the line left for the next chunk and what follows it.
             if (carried)
-                Put(*out, carried->bytes, options.io);
+                out.Put(carried->bytes);
             while (walker.Next(&raw, &rawStart))
-                Put(*out, raw, options.io);
+                out.Put(raw);
             break;
         }
         first = last + 1;
     }
 
     if (inPlace && result.replacements == 0)
-        return result;  // nothing to write: the temporary file goes with `out`
+        return result;  // nothing to write: the temporary file goes with `temp`
+    out.Flush();
     if (inPlace) {
-        if (!temp->flush())
-            ThrowFileError(*temp, Err::DiskFull);
-        temp->close();
-        temp->setAutoRemove(false);
+        // On the disk before it takes the document's name.
+        const QString written = temp->Commit(CommitSync::Now);
         try {
-            ReplaceWithBackup(state, temp->fileName(), options.io.ops);
+            ReplaceWithBackup(state, written, options.io.ops);
         } catch (const RuntimeError&) {
             try {
                 doc.File = OpenFile(doc.DocumentName,
@@ -466,7 +466,6 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
             throw;
         }
     } else {
-        auto* save = static_cast<QSaveFile*>(out.get());
         if (!save->commit())
             ThrowFileError(*save, Err::DiskFull);
     }

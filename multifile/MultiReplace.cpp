@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
+#include "core/Guards.h"
 #include "multifile/FileLines.h"
 #include "multifile/FileRewrite.h"
 
@@ -323,7 +324,7 @@ void ReplaceLog::Finish()
 }
 
 FileReplaceResult ReplaceInFile(AppState& state, const QString& path, const LineReplacer& replacer,
-                                ReplaceLog& log, const ReplaceStep& step)
+                                ReplaceLog& log, const ReplaceStep& step, RewriteBatch* batch)
 {
     FileReplaceResult result;
     bool cancelled = false;
@@ -372,7 +373,7 @@ FileReplaceResult ReplaceInFile(AppState& state, const QString& path, const Line
             out.Flush();
             return result.changedLines > 0;
         },
-        &result.reason);
+        &result.reason, batch);
 
     switch (rewrite) {
     case RewriteResult::Replaced: result.outcome = FileReplaceOutcome::Replaced; break;
@@ -385,6 +386,54 @@ FileReplaceResult ReplaceInFile(AppState& state, const QString& path, const Line
         break;
     }
     return result;
+}
+
+ReplaceRun::ReplaceRun(AppState& state, std::function<void(const QString&)> sink)
+    : state_(state), sink_(std::move(sink)), batch_(state), log_([this](const QString& text) { Hold(text); })
+{
+}
+
+void ReplaceRun::Hold(const QString& text)
+{
+    if (batch_.Waiting() == 0 && held_.isEmpty()) {
+        if (sink_)
+            sink_(text);
+    } else {
+        held_ += text;
+    }
+}
+
+bool ReplaceRun::FileDone()
+{
+    while (waitingEnds_.size() < batch_.Waiting())
+        waitingEnds_.append(held_.size());
+    return !batch_.Full() || Commit();
+}
+
+bool ReplaceRun::Commit()
+{
+    while (waitingEnds_.size() < batch_.Waiting())
+        waitingEnds_.append(held_.size());
+    qsizetype placed = 0;
+    try {
+        batch_.Commit(&placed);
+    } catch (const RuntimeError& e) {
+        // The log up to the end of the failed file's own, then its note.
+        QString out = held_.left(waitingEnds_.value(placed, held_.size()));
+        held_.clear();
+        waitingEnds_.clear();
+        if (sink_)
+            sink_(out);
+        log_.Note(QStringLiteral(u"※ ") + e.Description() + QStringLiteral(u"（変更していません）"));
+        ReportError(state_, e, 0);
+        return false;
+    }
+    QString out;
+    out.swap(held_);
+    waitingEnds_.clear();
+    if (sink_ && !out.isEmpty())
+        sink_(out);
+    return true;
 }
 
 QString OutcomeNote(const FileReplaceResult& result)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/RuntimeError.h"
+#include "multifile/FileRewrite.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -110,9 +112,39 @@ using ReplaceStep = std::function<bool(int64_t done, int64_t total)>;
 // Replaces in one file (`path`; `name` is how the log names it) through RewriteFile: each line
 // as the file's lines come (no line limit), the changed lines logged, the file replaced only
 // when a line changed and the whole file was read. Errors in writing the new version or in
-// putting it in place (a full disk) throw RuntimeError with the file as it was.
+// putting it in place (a full disk) throw RuntimeError with the file as it was. With `batch`
+// the new version waits there to take the file's place (ReplaceRun).
 FileReplaceResult ReplaceInFile(AppState& state, const QString& path, const LineReplacer& replacer,
-                                ReplaceLog& log, const ReplaceStep& step);
+                                ReplaceLog& log, const ReplaceStep& step, RewriteBatch* batch = nullptr);
+
+// A replacement run over many files whose new versions take their places a batch at a time
+// (RewriteBatch). The log is held back while files wait, so that it goes out in order and
+// tells only what happened: when a waiting file cannot be put in place, the logs of the
+// files before it and its own go out, then its note; the error is reported; the files after
+// it stay as they were and their logs are dropped, as if the run had stopped there.
+class ReplaceRun {
+public:
+    ReplaceRun(AppState& state, std::function<void(const QString&)> sink);
+
+    ReplaceLog& Log() { return log_; }
+    RewriteBatch* Batch() { return &batch_; }
+    // After a file's log is complete (EndFile, notes): commits the batch when it is full.
+    // false when a file could not be put in place (the run stops).
+    bool FileDone();
+    // Puts every waiting file in place (before a question, at the end, after a cancel).
+    // false when one could not be.
+    bool Commit();
+
+private:
+    void Hold(const QString& text);
+
+    AppState& state_;
+    std::function<void(const QString&)> sink_;
+    RewriteBatch batch_;
+    ReplaceLog log_;
+    QString held_;
+    QList<qsizetype> waitingEnds_;  // where the held log of each waiting file ends
+};
 
 // The log's remark for an outcome that leaves a file as it was for a reason the user should
 // know (empty for Replaced and Unchanged).

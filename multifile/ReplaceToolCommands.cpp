@@ -110,12 +110,14 @@ int RunMultiReplace(ToolContext& context)
 
     state.settings.NoBackup = !backup;
     const LineReplacer replacer(mode, from.value_or(QString()), to);
-    ReplaceLog log(PrintLog);
+    ReplaceRun run(state, PrintLog);
+    ReplaceLog& log = run.Log();
     int exitCode = 0;
     for (const QString& name : names) {
         log.BeginFile(name);
         try {
-            const FileReplaceResult result = ReplaceInFile(state, QDir(folder).filePath(name), replacer, log, {});
+            const FileReplaceResult result =
+                ReplaceInFile(state, QDir(folder).filePath(name), replacer, log, {}, run.Batch());
             const QString note = OutcomeNote(result);
             if (!note.isEmpty()) {
                 log.Note(note);
@@ -125,16 +127,26 @@ int RunMultiReplace(ToolContext& context)
         } catch (const RuntimeError& e) {
             log.Note(QStringLiteral(u"※ ") + e.Description() + QStringLiteral(u"（変更していません）"));
             log.EndFile();
-            ReportError(state, e, 0);
+            // The files before it take their places first (or the first of them that cannot
+            // is the one reported).
+            if (run.Commit())
+                ReportError(state, e, 0);
             exitCode = 1;
             break;
         } catch (const std::bad_alloc&) {
             log.EndFile();
-            ReportError(state, Err::OutOfMemory, 0);
+            if (run.Commit())
+                ReportError(state, Err::OutOfMemory, 0);
+            exitCode = 1;
+            break;
+        }
+        if (!run.FileDone()) {
             exitCode = 1;
             break;
         }
     }
+    if (!run.Commit())
+        exitCode = 1;
     log.Finish();
     ResetDocumentState(state);
     return exitCode;

@@ -6,9 +6,9 @@
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
 #include "viewer/LineLoader.h"
+#include "viewer/Transforms.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <vector>
@@ -171,34 +171,28 @@ void SpliceLines(AppState& state, LineNumber first, LineNumber last,
     }
 
     const QString target = inPlace ? doc.DocumentName : io.output;
-    const QString folder = QFileInfo(FromNativeSeparators(target)).absolutePath();
-    QTemporaryFile temp(folder + QStringLiteral("/.kolbran-edit-XXXXXX"));
-    if (!temp.open())
-        ThrowFileError(temp, Err::PathFileAccess);
-    CopyDocumentBytes(state, 1, GetLineStart(state, int64_t(first) + keptBefore), temp, io);
-    WriteBytes(temp, middleBytes, io);
+    TempOutput temp(target, QStringLiteral(".kolbran-edit-"));
+    CopyDocumentBytes(state, 1, GetLineStart(state, int64_t(first) + keptBefore), temp.File(), io);
+    WriteBytes(temp.File(), middleBytes, io);
     // The rest of the file, also what lies past the last indexed line.
     CopyDocumentBytes(state, GetLineStart(state, int64_t(last) + 1 - keptAfter),
-                      FileOffset(doc.File->size()) + 1, temp, io);
-    if (!temp.flush())
-        ThrowFileError(temp, Err::DiskFull);
-    temp.close();
-    if (temp.error() != QFileDevice::NoError)
-        ThrowFileError(temp, Err::DiskFull);
+                      FileOffset(doc.File->size()) + 1, temp.File(), io);
+    // In place, the new content is on the disk before it takes the document's name.
+    const QString written = temp.Commit(inPlace ? CommitSync::Now : CommitSync::None);
     if (!inPlace) {
         // Another file: it takes the new content in one step; the document stays as it is.
-        temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        SetPermissionBits(written, 0644);
         errno = 0;
-        if (!RenameReplacing(temp.fileName(), FromNativeSeparators(io.output)))
-            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PathFileAccess, io.output);
-        temp.setAutoRemove(false);
+        if (!RenameReplacing(written, FromNativeSeparators(io.output))) {
+            const int saved = errno;
+            QFile::remove(written);
+            throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, io.output);
+        }
         return;
     }
-    // From here ReplaceWithBackup owns the file: it removes it itself when it fails.
-    temp.setAutoRemove(false);
+    // ReplaceWithBackup owns the file: it removes it itself when it fails.
     try {
-        ReplaceWithBackup(state, temp.fileName(), io.ops);
+        ReplaceWithBackup(state, written, io.ops);
     } catch (const RuntimeError&) {
         ReopenForReading(state);
         throw;

@@ -646,20 +646,49 @@ bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, 
     return stepper.Step(size);
 }
 
+namespace {
+
+// A temporary file whose data starts on its way to the disk every 8 MiB written.
+class WriteBackFile : public QTemporaryFile {
+public:
+    static constexpr qint64 kStep = 8 << 20;
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        const qint64 n = QTemporaryFile::writeData(data, length);
+        if (n > 0) {
+            written_ += n;
+            if (written_ - started_ >= kStep) {
+                StartWriteBack(handle(), started_, written_ - started_);
+                started_ = written_;
+            }
+        }
+        return n;
+    }
+
+private:
+    qint64 written_ = 0;
+    qint64 started_ = 0;
+};
+
+}  // namespace
+
 struct TempOutput::Impl {
-    QTemporaryFile file;
+    WriteBackFile file;
     bool committed = false;
 };
 
-TempOutput::TempOutput(const QString& target) : impl_(new Impl)
+TempOutput::TempOutput(const QString& target, const QString& prefix) : impl_(new Impl)
 {
     const QString folder = QFileInfo(FromNativeSeparators(target)).absolutePath();
-    impl_->file.setFileTemplate(folder + QStringLiteral("/.kolbran-XXXXXX"));
+    impl_->file.setFileTemplate(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
     errno = 0;
     if (!impl_->file.open()) {
+        const int saved = errno;
         const QString name = impl_->file.fileTemplate();
         delete impl_;
-        throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PathFileAccess, name);
+        throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, name);
     }
 }
 
@@ -675,17 +704,29 @@ QIODevice& TempOutput::Device()
     return impl_->file;
 }
 
+QFile& TempOutput::File()
+{
+    return impl_->file;
+}
+
 QString TempOutput::Path() const
 {
     return impl_->file.fileName();
 }
 
-QString TempOutput::Commit()
+QString TempOutput::Commit(CommitSync sync)
 {
     QTemporaryFile& f = impl_->file;
     errno = 0;
     if (!f.flush())
         ThrowFileError(f, Err::DiskFull);
+    if (sync == CommitSync::Now) {
+        errno = 0;
+        if (!SyncFileData(f.handle()))
+            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, f.fileName());
+    } else if (sync == CommitSync::Later) {
+        StartWriteBack(f.handle(), 0, 0);
+    }
     const QString path = f.fileName();
     f.setAutoRemove(false);
     f.close();
@@ -719,7 +760,7 @@ bool RewriteDocument(AppState& state, const TransformOptions& options, const Tra
         TempOutput temp(state.doc.DocumentName);
         if (!RunTransform(options, *in, in->size(), temp.Device(), step))
             return false;
-        path = temp.Commit();
+        path = temp.Commit(CommitSync::Now);
     }
     ReplaceWithBackup(state, path);
     return true;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+class QFile;
 class QIODevice;
 
 namespace kolbran {
@@ -59,19 +60,27 @@ using TransformStep = std::function<bool(int64_t done, int64_t total)>;
 bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, QIODevice& out,
                   const TransformStep& step);
 
-// A new file being written beside `target` under a unique name: buffered, every write
-// checked (a full disk is error 61). Deleted unless Commit() was reached.
+// How TempOutput::Commit leaves the data: as written (the file is not to replace another),
+// on the disk, or on its way there (the caller syncs it, with others, before it replaces a file).
+enum class CommitSync { None, Now, Later };
+
+// A new file being written beside `target` under a unique name (`prefix` + six characters):
+// buffered, every write checked (a full disk is error 61); every 8 MiB written go on to the
+// disk while the writing goes on, so that a final sync has little left to wait for. Deleted
+// unless Commit() was reached.
 class TempOutput {
 public:
-    explicit TempOutput(const QString& target);
+    explicit TempOutput(const QString& target, const QString& prefix = QStringLiteral(".kolbran-"));
     ~TempOutput();
     TempOutput(const TempOutput&) = delete;
     TempOutput& operator=(const TempOutput&) = delete;
 
     QIODevice& Device();
+    QFile& File();
     QString Path() const;
-    // Flushes, syncs and closes the file; it stays on disk. Throws RuntimeError.
-    QString Commit();
+    // Flushes and closes the file (synced as `sync` says); it stays on disk. Throws
+    // RuntimeError (the file then deleted).
+    QString Commit(CommitSync sync = CommitSync::None);
 
 private:
     struct Impl;

@@ -192,7 +192,8 @@ void MltChiK::Command1_Click()
     const QStringList names = Sets->SelectedNames();
     const QString folder = Sets->Folder();
     const LineReplacer replacer(mode_, Text1[0]->text(), Text1[1]->text());
-    ReplaceLog log([this](const QString& text) { AppendLog(text); });
+    ReplaceRun replaceRun(state_, [this](const QString& text) { AppendLog(text); });
+    ReplaceLog& log = replaceRun.Log();
     bool failed = false;
     session_.StopTimer();
     {
@@ -217,6 +218,11 @@ void MltChiK::Command1_Click()
             YieldToEventLoopNow();
             if (!run.Going())
                 break;
+            // The files done so far are in place before the question.
+            if (Check1->isChecked() && !replaceRun.Commit()) {
+                failed = true;
+                break;
+            }
             if (Check1->isChecked() &&
                 state_.prompter.Message(QStringLiteral(u"「") + name + QStringLiteral(u"」を処理します！"),
                                         MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok) {
@@ -229,7 +235,8 @@ void MltChiK::Command1_Click()
                 FileReplaceResult result;
                 {
                     Hourglass hourglass;
-                    result = ReplaceInFile(state_, QDir(folder).filePath(name), replacer, log, step);
+                    result = ReplaceInFile(state_, QDir(folder).filePath(name), replacer, log, step,
+                                           replaceRun.Batch());
                 }
                 const QString note = OutcomeNote(result);
                 if (!note.isEmpty())
@@ -240,15 +247,26 @@ void MltChiK::Command1_Click()
             } catch (const RuntimeError& e) {
                 log.Note(QStringLiteral(u"※ ") + e.Description() + QStringLiteral(u"（変更していません）"));
                 log.EndFile();
-                ReportError(state_, e, 0);
+                if (replaceRun.Commit())
+                    ReportError(state_, e, 0);
                 failed = true;
                 break;
             } catch (const std::bad_alloc&) {
                 log.EndFile();
-                ReportError(state_, Err::OutOfMemory, 0);
+                if (replaceRun.Commit())
+                    ReportError(state_, Err::OutOfMemory, 0);
                 failed = true;
                 break;
             }
+            if (!replaceRun.FileDone()) {
+                failed = true;
+                break;
+            }
+        }
+        {
+            Hourglass hourglass;
+            if (!replaceRun.Commit())
+                failed = true;
         }
         log.Finish();
         QTextCursor start(Text2->document());

@@ -77,3 +77,35 @@ TEST(CodePage, UnmappableCharactersAndDamagedBytes)
     for (const auto& c : cases)
         EXPECT_EQ(FromSjis(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
+
+TEST(CodePage, CharacterCountOfShiftJisBytes)
+{
+    // Character by character: a lead byte and a valid trail byte are one character.
+    const auto reference = [](QByteArrayView bytes) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++count) {
+            const bool trail = i + 1 < bytes.size() &&
+                               ((p[i + 1] >= 0x40 && p[i + 1] <= 0x7E) || (p[i + 1] >= 0x80 && p[i + 1] <= 0xFC));
+            i += IsSjisLeadByte(p[i]) && trail ? 2 : 1;
+        }
+        return count;
+    };
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\x82\xA0\x82", 3), QByteArray("\x85\x40z", 3),
+                                    QByteArray("\x82\x7F\x1C", 3), QByteArray("a\x80z", 3),
+                                    QByteArray("\xE0\xE0\xE0\x41\r\n", 6)}) {
+        EXPECT_EQ(SjisCharCount(bytes), reference(bytes)) << bytes.toHex().toStdString();
+        EXPECT_EQ(SjisCharCount(bytes), FromSjis(bytes).size()) << bytes.toHex().toStdString();
+    }
+    // Runs of lead bytes of every length across the 64-byte steps, and random bytes weighted
+    // towards lead and trail bytes.
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const unsigned char palette[] = {0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x7E, 0x7F, 0x80, 0xA0, 0xB1, 0xFD, 'a', '\r', '\n', 0x00};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes(qsizetype(next() % 300), Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(palette[(next() >> 16) % sizeof palette]);
+        ASSERT_EQ(SjisCharCount(bytes), reference(bytes)) << bytes.toHex().toStdString();
+    }
+}

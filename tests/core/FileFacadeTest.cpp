@@ -154,6 +154,13 @@ TEST(FileFacade, RenameReplacesAtomically)
     EXPECT_FALSE(RenameReplacing(a, b));
     EXPECT_EQ(errno, ENOENT);
     EXPECT_TRUE(SyncFile(b));
+    // Several files synced together; one that cannot be opened fails the whole, with its errno.
+    const QString c = dir.filePath(QStringLiteral("c"));
+    WriteFile(c, "c");
+    EXPECT_TRUE(SyncFiles({b, c}));
+    errno = 0;
+    EXPECT_FALSE(SyncFiles({b, a, c}));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(RuntimeErrors, NumbersAndDescriptions)

@@ -248,6 +248,39 @@ TEST_F(ReplaceFileTest, CancelledOrRefusedFileStaysAsItWas)
 }
 
 // Past 299,999 characters the entries of a file reach the box together, after the file.
+TEST_F(ReplaceFileTest, BatchedRunStopsAtAFileThatCannotBePutInPlace)
+{
+    // b's backup name is a folder: b cannot take its new version. The run reads as if it had
+    // stopped at b: a replaced, b and c as they were, the log up to b's note.
+    Write(QStringLiteral("a.txt"), "x\r\n");
+    Write(QStringLiteral("b.txt"), "x\r\n");
+    Write(QStringLiteral("c.txt"), "x\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("b.bak")));
+    const LineReplacer r(0, QStringLiteral("x"), QStringLiteral("y"));
+    ReplaceRun run(state, [this](const QString& t) { text += t; });
+    for (const QString name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}) {
+        run.Log().BeginFile(name);
+        const FileReplaceResult result = ReplaceInFile(state, dir.filePath(name), r, run.Log(), {}, run.Batch());
+        EXPECT_EQ(result.outcome, FileReplaceOutcome::Replaced);
+        run.Log().EndFile();
+        ASSERT_TRUE(run.FileDone());  // the batch is not full: all three wait
+    }
+    EXPECT_EQ(Read(QStringLiteral("a.txt")), "x\r\n");  // waiting files are still old
+    EXPECT_EQ(text, QStringLiteral("--- a.txt--------------\r\n001:\r\n") + U(u"前:x\r\n後:y\r\n"));
+    EXPECT_FALSE(run.Commit());
+    run.Log().Finish();
+    EXPECT_EQ(Read(QStringLiteral("a.txt")), "y\r\n");
+    EXPECT_EQ(Read(QStringLiteral("b.txt")), "x\r\n");
+    EXPECT_EQ(Read(QStringLiteral("c.txt")), "x\r\n");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("--- a.txt--------------\r\n001:\r\n") + U(u"前:x\r\n後:y\r\n") +
+                                QStringLiteral("--- b.txt--------------\r\n001:\r\n") + U(u"前:x\r\n後:y\r\n※ ")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("c.txt")));
+    EXPECT_TRUE(text.endsWith(U(u"（変更していません）\r\n--- 終了-----------------\r\n")));
+    EXPECT_EQ(prompter.prompts.size(), 1);  // the error reported once
+    EXPECT_EQ(Files(), (QStringList{"a.bak", "a.txt", "b.txt", "c.txt"}));  // no temporary file left
+}
+
 TEST(ReplaceLog, EntriesHeldPastTheLimitComeInOrder)
 {
     QStringList calls;
