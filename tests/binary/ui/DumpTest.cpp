@@ -181,7 +181,8 @@ private Q_SLOTS:
         test::ScriptedPrompter prompter;
         AppState state(prompter);
         state.settings.DebugFlags = 1;
-        state.TargetFilePath = WriteFile(dir, QStringLiteral("a.bin"), QByteArray(4 << 20, 'A'));
+        // Large enough that the run reaches a yield to the event loop (every 15 ms at most) before it ends.
+        state.TargetFilePath = WriteFile(dir, QStringLiteral("a.bin"), QByteArray(32 << 20, 'A'));
         Dump view(state);
         view.show();
         prompter.fileNames.enqueue(dir.filePath(QStringLiteral("a.DMP")));
