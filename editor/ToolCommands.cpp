@@ -73,6 +73,9 @@ int RunReplace(ToolContext& context)
     AppState& state = context.state;
     ViewerHost host;
     try {
+        // The replacement reads the file line by line itself; the index it opens with stays
+        // on disk, so that the tool's memory does not grow with the document.
+        UseDiskIndexForNextOpen(state);
         PrOpen(state, host, positional[2]);
         if (!state.doc.HasFile())
             return 1;
@@ -139,6 +142,8 @@ int RunSplice(ToolContext& context)
     AppState& state = context.state;
     ViewerHost host;
     try {
+        // Any line of the document, and memory that does not grow with it.
+        UseDiskIndexForNextOpen(state);
         PrOpen(state, host, positional[0]);
         if (!state.doc.HasFile())
             return 1;

@@ -403,6 +403,12 @@ QString DiskIndexFolder(const AppState& state)
     return QDir::currentPath();
 }
 
+void UseDiskIndexForNextOpen(AppState& state)
+{
+    // Debug flag 3 is bit 2; a negative value holds no flags.
+    state.settings.DebugFlags = int16_t(std::max<int16_t>(state.settings.DebugFlags, 0) | 4);
+}
+
 void BuildLineIndexByLines(AppState& state, ViewerHost& host, const QString& name,
                            LineNumber fromLine)
 {

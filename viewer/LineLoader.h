@@ -65,4 +65,9 @@ void ResetDocumentState(AppState& state);
 // The folder of the disk index: the settings folder (the program's folder when writable).
 QString DiskIndexFolder(const AppState& state);
 
+// Makes the next full indexing keep the line starts on disk (debug flag 3): no line limit,
+// and memory that does not grow with the document. For the command-line tools, which hold
+// no screen that needs the starts at hand.
+void UseDiskIndexForNextOpen(AppState& state);
+
 }  // namespace kolbran

@@ -49,7 +49,7 @@ int RunIndex(ToolContext& context)
 
     AppState& state = context.state;
     if (noLimit)
-        state.settings.DebugFlags = int16_t(state.settings.DebugFlags | 4);  // debug flag 3
+        UseDiskIndexForNextOpen(state);
     ViewerHost host;
     PrOpen(state, host, file);
     if (!state.doc.HasFile())

@@ -68,4 +68,25 @@ TEST_F(EditorToolTest, SpliceReplacesInsertsAndDeletesLines)
     EXPECT_EQ(Read(QStringLiteral("d.txt")), "2\r\n3\r\n");
 }
 
+TEST_F(EditorToolTest, SpliceReachesLinesPastTheViewersLimit)
+{
+    // The tool indexes on disk: line 1,000,003 of 1,000,005 can be replaced, the rest kept.
+    QByteArray text;
+    for (int i = 1; i <= 1'000'005; ++i)
+        text += i > 1'000'000 ? QByteArray::number(i) + "\r\n" : QByteArray("x\r\n");
+    Write(QStringLiteral("big.txt"), text);
+    Write(QStringLiteral("t.txt"), "new\r\n");
+    EXPECT_EQ(Run(QStringLiteral("splice"), {Path(QStringLiteral("big.txt")), QStringLiteral("1000003"),
+                                             QStringLiteral("1000003"), QStringLiteral("--text-file"),
+                                             Path(QStringLiteral("t.txt")), QStringLiteral("-o"),
+                                             Path(QStringLiteral("o.txt"))}),
+              0);
+    const QByteArray out = Read(QStringLiteral("o.txt"));
+    EXPECT_EQ(out.size(), text.size() - 9 + 5);
+    EXPECT_TRUE(out.endsWith("1000001\r\n1000002\r\nnew\r\n1000004\r\n1000005\r\n"));
+    EXPECT_EQ(Run(QStringLiteral("splice"), {Path(QStringLiteral("big.txt")), QStringLiteral("1000006"),
+                                             QStringLiteral("1000006"), QStringLiteral("--delete")}),
+              2);
+}
+
 }  // namespace
