@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The editor's write-back (kolbran-tool splice: index, then one line replaced at line 900,000)
+# The editor's write-back (kolbran-tool splice: index on disk, then one line replaced at line 900,000)
 # against sed -i on the same line, and the whole-file replacement (kolbran-tool replace) of a
 # word on 1 % of the lines and of one on every line against LC_ALL=C sed -i. Each run rewrites
 # its file in place (the replacement keeps the word, so every run finds it again). Then the
-# editor's range load (bench_editor_range: the indexed document, the lines around line 1 and
-# line 900,000) against sed -n printing the same lines, and the peak memory of the writers on
+# editor's range load (bench_editor_range: the indexed document, the lines around line 1, line 121
+# and line 900,000; read alone, shown in the open editor, and the editor opened on it) against sed
+# -n printing the same lines, and the peak memory of the writers on
 # the 100 MB file and on its first 10 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,15 +31,24 @@ p=$(seconds 3 env LC_ALL=C sed -i 's/Mark/Mark/g' "$peer")
 row "replace a word on every line of 1,000,000" "$k" "sed -i s///g" "$p"
 
 cmake --build build --target bench_editor_range >/dev/null
-out=$(build/bench/editor_range/bench_editor_range "$text" 900000 200)
-ms_at() { echo "$out" | awk -v l="line $1:" '$1 " " $2 == l { print $4 }'; }
-s1=$(echo "scale=6; $(ms_at 1) / 1000" | bc -l)
-s121=$(echo "scale=6; $(ms_at 121) / 1000" | bc -l)
-s9=$(echo "scale=6; $(ms_at 900000) / 1000" | bc -l)
+out=$(QT_QPA_PLATFORM=offscreen build/bench/editor_range/bench_editor_range "$text" 900000 200 2>/dev/null)
+# ms KIND LINE: the best time of a measure (load, show, open) at a line, in seconds.
+sec() { echo "$out" | awk -v k="$1" -v l="$2:" '$1 == k && $3 == l { printf "%.6f", $5 / 1000 }'; }
+chars() { echo "$out" | awk -v k="$1" -v l="$2:" '$1 == k && $3 == l { print $(NF - 1) }'; }
 p=$(seconds 3 sed -n '899880,900240p' "$text")
-row "editor range load at line 900,000 (lines 899,880-900,240; best of 200)" "$(printf '%.6f' "$s9")" "at line 1 (lines 1-241)" "$(printf '%.6f' "$s1")"
-row "editor range load at line 900,000 (lines 899,880-900,240; best of 200)" "$(printf '%.6f' "$s9")" "at line 121 (lines 1-361)" "$(printf '%.6f' "$s121")"
-echo "| editor range load at line 900,000 (lines 899,880-900,240; best of 200) | $(printf '%.6f' "$s9") | sed -n '899880,900240p' | $p | $(printf '%.4f' "$(echo "$s9 / $p" | bc -l)") |"
+for kind in load show open; do
+  case $kind in
+    load) what="editor range load (read and decoded)" ;;
+    show) what="editor goes to the range (F5/F6: loaded, put in the box, scrolled, painted)" ;;
+    open) what="editor window opened on the range (built and painted)" ;;
+  esac
+  row "$what at line 900,000 (lines 899,880-900,240; best of 200)" "$(sec $kind 900000)" "at line 1 (lines 1-241)" "$(sec $kind 1)"
+  row "$what at line 900,000 (lines 899,880-900,240; best of 200)" "$(sec $kind 900000)" "at line 121 (lines 1-361)" "$(sec $kind 121)"
+  per9=$(echo "$(sec $kind 900000) / $(chars $kind 900000)" | bc -l)
+  per1=$(echo "$(sec $kind 1) / $(chars $kind 1)" | bc -l)
+  echo "| $what at line 900,000, per character of the range: ns | $(printf '%.2f' "$(echo "$per9 * 1000000000" | bc -l)") | at line 1 | $(printf '%.2f' "$(echo "$per1 * 1000000000" | bc -l)") | $(printf '%.2f' "$(echo "$per9 / $per1" | bc -l)") |"
+  echo "| $what at line 900,000 (best of 200) | $(sec $kind 900000) | sed -n '899880,900240p' | $p | $(printf '%.4f' "$(echo "$(sec $kind 900000) / $p" | bc -l)") |"
+done
 
 if [ -x /usr/bin/time ]; then
   head -n 100000 "$text" > "$work/text10.txt"
