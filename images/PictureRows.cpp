@@ -3,7 +3,6 @@
 #include "core/FileFacade.h"
 
 #include <QFile>
-#include <QRgba64>
 
 #include <csetjmp>
 #include <memory>
@@ -190,18 +189,19 @@ void PngWarning(png_structp png, png_const_charp)
     *static_cast<bool*>(png_get_error_ptr(png)) = true;
 }
 
-// One row of 8- or 16-bit RGB samples as 32-bit pixels. 16-bit samples are big-endian; Qt's
-// 64-bit to 32-bit conversion rounds them.
+// One row of 8- or 16-bit RGB samples as 32-bit pixels. 16-bit samples are big-endian and
+// rounded as Qt's 64-bit to 32-bit conversion rounds them.
 void PngRgbRow(const unsigned char* in, int width, int depth, QRgb* out)
 {
     if (depth == 8) {
         for (int x = 0; x < width; ++x, in += 3)
             out[x] = qRgb(in[0], in[1], in[2]);
     } else {
+        // QRgba64::toArgb32's rounding of each sample, written out so that the loop stays simple.
+        const auto eight = [](unsigned v) { return (v + 128 - ((v + 128) >> 8)) >> 8; };
         for (int x = 0; x < width; ++x, in += 6)
-            out[x] = QRgba64::fromRgba64(quint16(in[0] << 8 | in[1]), quint16(in[2] << 8 | in[3]),
-                                         quint16(in[4] << 8 | in[5]), 0xFFFF)
-                         .toArgb32();
+            out[x] = 0xFF000000u | eight(unsigned(in[0]) << 8 | in[1]) << 16 |
+                     eight(unsigned(in[2]) << 8 | in[3]) << 8 | eight(unsigned(in[4]) << 8 | in[5]);
     }
 }
 
@@ -312,38 +312,38 @@ void ReadFromSource(png_structp png, png_bytep out, size_t count)
 }
 
 // Undoes a row's filter in place; `prev` is the row above, already undone (zeros above the
-// first row). Samples are Bpp bytes apart from the same sample of the pixel on the left.
+// first row). Samples are Bpp bytes apart from the same sample of the pixel on the left,
+// which is kept in `left` rather than read back from the row.
 template <int Bpp>
 bool Unfilter(int type, unsigned char* row, const unsigned char* prev, size_t n)
 {
+    unsigned char left[Bpp] = {};
+    unsigned char upperLeft[Bpp] = {};
     switch (type) {
     case 0:
         return true;
     case 1:
-        for (size_t i = Bpp; i < n; i += Bpp)
+        for (size_t i = 0; i < n; i += Bpp)
             for (int k = 0; k < Bpp; ++k)
-                row[i + k] = (unsigned char)(row[i + k] + row[i + k - Bpp]);
+                row[i + k] = left[k] = (unsigned char)(row[i + k] + left[k]);
         return true;
     case 2:
         for (size_t i = 0; i < n; ++i)
             row[i] = (unsigned char)(row[i] + prev[i]);
         return true;
     case 3:
-        for (int k = 0; k < Bpp; ++k)
-            row[k] = (unsigned char)(row[k] + (prev[k] >> 1));
-        for (size_t i = Bpp; i < n; i += Bpp)
+        for (size_t i = 0; i < n; i += Bpp)
             for (int k = 0; k < Bpp; ++k)
-                row[i + k] = (unsigned char)(row[i + k] + ((row[i + k - Bpp] + prev[i + k]) >> 1));
+                row[i + k] = left[k] = (unsigned char)(row[i + k] + ((left[k] + prev[i + k]) >> 1));
         return true;
     case 4:
-        for (int k = 0; k < Bpp; ++k)
-            row[k] = (unsigned char)(row[k] + prev[k]);
-        for (size_t i = Bpp; i < n; i += Bpp)
+        for (size_t i = 0; i < n; i += Bpp)
             for (int k = 0; k < Bpp; ++k) {
-                const int a = row[i + k - Bpp], b = prev[i + k], c = prev[i + k - Bpp];
+                const int a = left[k], b = prev[i + k], c = upperLeft[k];
                 const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
                 const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                row[i + k] = (unsigned char)(row[i + k] + predicted);
+                row[i + k] = left[k] = (unsigned char)(row[i + k] + predicted);
+                upperLeft[k] = (unsigned char)b;
             }
         return true;
     default:
