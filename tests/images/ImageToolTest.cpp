@@ -99,6 +99,39 @@ TEST_F(ImageTool, TheRealToolWritesTheSameBitmapAsTheWindowedProgram)
     EXPECT_EQ(Read("outside.bmp"), Read("inside.bmp"));
 }
 
+TEST_F(ImageTool, TheRealToolMakesTheTextPictureItselfOrHandsItOver)
+{
+    // kolbran-tool reads a colour PNG row by row itself; a bitmap goes to kolbran-tool-gui,
+    // and so does a file that is no picture at all, with its message and exit status.
+    QImage picture(200, 90, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x, (x * y) & 0xFF, y * 2));
+    Picture("p.png", picture);
+    Picture("p.bmp", picture, "bmp");
+    Write("none.png", "text");
+    struct Case {
+        const char* file;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"p.png", 0}, Case{"p.bmp", 0}, Case{"none.png", 1}}) {
+        const QString name = QString::fromLatin1(c.file);
+        EXPECT_EQ(Run("image-text", {Path(name), "-o", Path("inside.txt"), "--force"}), c.exitCode) << c.file;
+        QProcess tool;
+        tool.start(QStringLiteral(KOLBRAN_TOOL),
+                   {QStringLiteral("image-text"), Path(name), QStringLiteral("-o"), Path("outside.txt"), "--force"});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << c.file;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(Read("outside.txt"), Read("inside.txt")) << c.file;
+            EXPECT_TRUE(tool.readAllStandardError().isEmpty()) << c.file;
+        } else {
+            EXPECT_TRUE(tool.readAllStandardError().contains("none.png")) << c.file;
+        }
+        QFile::remove(Path("outside.txt"));
+    }
+}
+
 TEST_F(ImageTool, AnalyseAndTextPicture)
 {
     QImage two(2, 1, QImage::Format_RGB32);
