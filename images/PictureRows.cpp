@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <memory>
 #include <new>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,9 @@
 #endif
 #if defined(KOLBRAN_HAVE_LIBPNG) && defined(KOLBRAN_HAVE_LIBDEFLATE)
 #include <libdeflate.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #endif
 
 namespace kolbran {
@@ -351,6 +355,63 @@ bool Unfilter(int type, unsigned char* row, const unsigned char* prev, size_t n)
     }
 }
 
+// An uninitialised byte buffer for a file and for its pixel data. On Linux a large one is
+// asked for in transparent huge pages: touching it then costs a few page faults instead of
+// one per 4 KB page, which otherwise takes a good part of the time a PNG of a few megabytes
+// needs.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer() { Release(); }
+
+    bool Allocate(size_t size)
+    {
+        Release();
+#ifdef __linux__
+        constexpr size_t kHuge = size_t(2) << 20;
+        if (size >= kHuge) {
+            const size_t used = (size + kHuge - 1) / kHuge * kHuge;
+            void* base = mmap(nullptr, used + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (base == MAP_FAILED)
+                return false;
+            mapped_ = base;
+            mappedSize_ = used + kHuge;
+            data_ = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1));
+            madvise(data_, used, MADV_HUGEPAGE);
+            size_ = size;
+            return true;
+        }
+#endif
+        data_ = new (std::nothrow) unsigned char[size];
+        size_ = data_ ? size : 0;
+        return data_ != nullptr;
+    }
+    void Release()
+    {
+#ifdef __linux__
+        if (mapped_) {
+            munmap(mapped_, mappedSize_);
+            mapped_ = nullptr;
+            data_ = nullptr;
+        }
+#endif
+        delete[] data_;
+        data_ = nullptr;
+        size_ = 0;
+    }
+    unsigned char* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    void Shrink(size_t size) { size_ = std::min(size_, size); }
+
+private:
+    unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+    void* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
+};
+
 // A plain RGB PNG whose pixel data is inflated whole with libdeflate; libpng still reads
 // and checks everything before the pixels, so the pictures taken and the warnings are its
 // own. Anything it does not check itself makes Start fail: a chunk CRC, a zlib stream that
@@ -374,7 +435,7 @@ public:
         info_ = png_create_info_struct(png_);
         if (!info_)
             return false;
-        PngSource source{file_bytes_.data(), file_bytes_.size(), 0};
+        PngSource source{file_bytes_.Data(), file_bytes_.Size(), 0};
         if (setjmp(png_jmpbuf(png_)))
             return false;
         png_set_read_fn(png_, &source, ReadFromSource);
@@ -384,7 +445,7 @@ public:
         hasResolution_ = png_get_valid(png_, info_, PNG_INFO_pHYs) != 0;
         png_destroy_read_struct(&png_, &info_, nullptr);
         // libpng stops after the first IDAT's length and type.
-        if (source.at < 16 || std::memcmp(&file_bytes_[source.at - 4], "IDAT", 4) != 0)
+        if (source.at < 16 || std::memcmp(file_bytes_.Data() + source.at - 4, "IDAT", 4) != 0)
             return false;
         rowBytes_ = size_t(w) * size_t(depth_ / 8) * 3;
         const qint64 raw = qint64(h) * qint64(rowBytes_ + 1);
@@ -393,7 +454,7 @@ public:
         size_t pixelData = 0;
         if (!GatherPixelData(source.at - 8, pixelData) || !Inflate(source.at, pixelData, size_t(raw)))
             return false;
-        std::vector<unsigned char>().swap(file_bytes_);
+        file_bytes_.Release();
         above_.assign(rowBytes_, 0);
         SetSize(w, h);
         return true;
@@ -404,7 +465,7 @@ public:
 protected:
     bool ReadRow(QRgb* out) override
     {
-        unsigned char* line = raw_.get() + size_t(row_) * (rowBytes_ + 1);
+        unsigned char* line = raw_.Data() + size_t(row_) * (rowBytes_ + 1);
         const unsigned char* above = row_ == 0 ? above_.data() : line - rowBytes_;
         const bool undone = depth_ == 8 ? Unfilter<3>(line[0], line + 1, above, rowBytes_)
                                         : Unfilter<6>(line[0], line + 1, above, rowBytes_);
@@ -431,12 +492,9 @@ private:
         const long size = std::ftell(file_);
         if (size < long(sizeof head) || size > kWholeInflateLimit || std::fseek(file_, 0, SEEK_SET) != 0)
             return false;
-        try {
-            file_bytes_.resize(size_t(size));
-        } catch (const std::bad_alloc&) {
+        if (!file_bytes_.Allocate(size_t(size)))
             return false;
-        }
-        file_bytes_.resize(std::fread(file_bytes_.data(), 1, file_bytes_.size(), file_));
+        file_bytes_.Shrink(std::fread(file_bytes_.Data(), 1, file_bytes_.Size(), file_));
         std::fclose(file_);
         file_ = nullptr;
         return true;
@@ -447,8 +505,8 @@ private:
     // them, then IEND must end the file.
     bool GatherPixelData(size_t at, size_t& gathered)
     {
-        unsigned char* bytes = file_bytes_.data();
-        const size_t size = file_bytes_.size(), first = at + 8;
+        unsigned char* bytes = file_bytes_.Data();
+        const size_t size = file_bytes_.Size(), first = at + 8;
         gathered = 0;
         bool pixels = true;
         int texts = 0;
@@ -479,25 +537,22 @@ private:
 
     bool Inflate(size_t at, size_t length, size_t raw)
     {
-        try {
-            raw_.reset(new unsigned char[raw]);
-        } catch (const std::bad_alloc&) {
+        if (!raw_.Allocate(raw))
             return false;
-        }
         libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
         if (!inflater)
             return false;
         size_t in = 0, out = 0;
         const libdeflate_result result =
-            libdeflate_zlib_decompress_ex(inflater, &file_bytes_[at], length, raw_.get(), raw, &in, &out);
+            libdeflate_zlib_decompress_ex(inflater, file_bytes_.Data() + at, length, raw_.Data(), raw, &in, &out);
         libdeflate_free_decompressor(inflater);
         return result == LIBDEFLATE_SUCCESS && in == length && out == raw;
     }
 
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
-    std::vector<unsigned char> file_bytes_;
-    std::unique_ptr<unsigned char[]> raw_;  // each row: its filter type, then its samples
+    ByteBuffer file_bytes_;
+    ByteBuffer raw_;  // each row: its filter type, then its samples
     std::vector<unsigned char> above_;  // the zeros above the first row
     size_t rowBytes_ = 0;
     int depth_ = 8;
