@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
+#include "images/LargeMemory.h"
 #include "images/PictureRows.h"
 
 #include <QPageLayout>
@@ -22,6 +23,40 @@ namespace kolbran {
 
 namespace {
 
+struct PictureMemory {
+    unsigned char* data;
+    size_t size;
+};
+
+void FreePicture(void* info)
+{
+    auto* memory = static_cast<PictureMemory*>(info);
+    FreeLarge(memory->data, memory->size);
+    delete memory;
+}
+
+// A 32-bit RGB picture of width × height pixels in AllocateLarge's memory, as
+// QImage(width, height, QImage::Format_RGB32) gives it (the same line length and
+// resolution); null when the memory is not there.
+QImage NewLargePicture(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return {};
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    const size_t size = size_t(bytesPerLine) * size_t(height);
+    auto* memory = new (std::nothrow) PictureMemory{AllocateLarge(size), size};
+    if (memory && !memory->data) {
+        delete memory;
+        memory = nullptr;
+    }
+    if (!memory)
+        return {};
+    QImage image(memory->data, width, height, bytesPerLine, QImage::Format_RGB32, FreePicture, memory);
+    if (image.isNull())
+        FreePicture(memory);
+    return image;
+}
+
 // A plain colour JPEG or PNG that records no resolution is decoded straight into the 32-bit
 // picture, row by row, without the decoder's own picture (64 bits a pixel for 16-bit PNGs)
 // and its conversion; the pixels and the picture's resolution are those of the ordinary load.
@@ -36,12 +71,7 @@ QImage LoadByRows(const QString& path)
     if (!rows || rows->HasResolution() || rows->Width() < 1 || rows->Height() < 1 ||
         qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
         return {};
-    QImage image;
-    try {
-        image = QImage(rows->Width(), rows->Height(), QImage::Format_RGB32);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
+    QImage image = NewLargePicture(rows->Width(), rows->Height());
     if (image.isNull())
         return {};
     const size_t bytes = size_t(image.width()) * 4;
@@ -84,7 +114,7 @@ namespace {
 
 QImage NewPicture(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewLargePicture(width, height);
     if (image.isNull())
         throw RuntimeError(Err::OutOfMemory);
     return image;

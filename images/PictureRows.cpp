@@ -1,13 +1,13 @@
 #include "images/PictureRows.h"
 
 #include "core/FileFacade.h"
+#include "images/LargeMemory.h"
 
 #include <QFile>
 
 #include <csetjmp>
 #include <memory>
 #include <new>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +22,6 @@
 #endif
 #if defined(KOLBRAN_HAVE_LIBPNG) && defined(KOLBRAN_HAVE_LIBDEFLATE)
 #include <libdeflate.h>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #endif
 
 namespace kolbran {
@@ -355,10 +352,7 @@ bool Unfilter(int type, unsigned char* row, const unsigned char* prev, size_t n)
     }
 }
 
-// An uninitialised byte buffer for a file and for its pixel data. On Linux a large one is
-// asked for in transparent huge pages: touching it then costs a few page faults instead of
-// one per 4 KB page, which otherwise takes a good part of the time a PNG of a few megabytes
-// needs.
+// An uninitialised byte buffer for a file and for its pixel data.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -369,37 +363,15 @@ public:
     bool Allocate(size_t size)
     {
         Release();
-#ifdef __linux__
-        constexpr size_t kHuge = size_t(2) << 20;
-        if (size >= kHuge) {
-            const size_t used = (size + kHuge - 1) / kHuge * kHuge;
-            void* base = mmap(nullptr, used + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (base == MAP_FAILED)
-                return false;
-            mapped_ = base;
-            mappedSize_ = used + kHuge;
-            data_ = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1));
-            madvise(data_, used, MADV_HUGEPAGE);
-            size_ = size;
-            return true;
-        }
-#endif
-        data_ = new (std::nothrow) unsigned char[size];
-        size_ = data_ ? size : 0;
+        data_ = AllocateLarge(size);
+        size_ = allocated_ = data_ ? size : 0;
         return data_ != nullptr;
     }
     void Release()
     {
-#ifdef __linux__
-        if (mapped_) {
-            munmap(mapped_, mappedSize_);
-            mapped_ = nullptr;
-            data_ = nullptr;
-        }
-#endif
-        delete[] data_;
+        FreeLarge(data_, allocated_);
         data_ = nullptr;
-        size_ = 0;
+        size_ = allocated_ = 0;
     }
     unsigned char* Data() const { return data_; }
     size_t Size() const { return size_; }
@@ -407,9 +379,7 @@ public:
 
 private:
     unsigned char* data_ = nullptr;
-    size_t size_ = 0;
-    void* mapped_ = nullptr;
-    size_t mappedSize_ = 0;
+    size_t size_ = 0, allocated_ = 0;
 };
 
 // A plain RGB PNG whose pixel data is inflated whole with libdeflate; libpng still reads
