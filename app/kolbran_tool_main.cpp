@@ -4,7 +4,7 @@
 // holds the subcommands that need QtCore only, so that it starts without loading QtGui and
 // the libraries QtGui brings; it hands everything else (the picture, drawing and printing
 // subcommands, the lists of subcommands, unknown names) to kolbran-tool-gui beside it. Of the
-// picture subcommands it keeps the text picture of the pictures read row by row.
+// picture subcommands it keeps image and image-text for the pictures read row by row.
 #include "core/AppState.h"
 #include "core/Fonts.h"
 #include "core/Prompter.h"
@@ -17,7 +17,7 @@
 
 #include <QGuiApplication>
 #else
-#include "images/TextPictureTool.h"
+#include "images/CoreToolCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,8 +142,9 @@ int main(int argc, char* argv[])
     kolbran::RegisterPrintingToolCommands(registry);
     kolbran::RegisterGeneratorsToolCommands(registry);
 #else
-    // The text picture of a file the row reader takes is made here; any other picture is
-    // loaded whole by kolbran-tool-gui, which runs the subcommand again.
+    // The turns, grey and text picture of a file the row reader takes are made here; any
+    // other picture is loaded whole by kolbran-tool-gui, which runs the subcommand again.
+    kolbran::AddImageByRowsToolCommand(registry, [argc, argv] { return RunGuiTool(argc, argv); });
     kolbran::AddTextPictureToolCommand(registry, [argc, argv](const QString&, int, QStringList&) {
         return RunGuiTool(argc, argv);
     });

@@ -6,6 +6,7 @@
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
 #include "images/LargeMemory.h"
+#include "images/PixelOps.h"
 #include "images/PictureRows.h"
 
 #include <QPageLayout>
@@ -63,25 +64,13 @@ QImage NewLargePicture(int width, int height)
 // A null picture when the file is anything else.
 QImage LoadByRows(const QString& path)
 {
-    const QString p = FromNativeSeparators(path);
-    const QFileInfo info(p);
-    if (!info.isFile() || !info.isReadable() || GetFileAttributes(p).special)
-        return {};
-    const std::unique_ptr<PictureRows> rows = PictureRows::Open(p);
-    if (!rows || rows->HasResolution() || rows->Width() < 1 || rows->Height() < 1 ||
-        qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
+    const std::unique_ptr<PictureRows> rows = OpenRowsForLoading(path);
+    if (!rows)
         return {};
     QImage image = NewLargePicture(rows->Width(), rows->Height());
-    if (image.isNull())
+    if (image.isNull() || !ReadAllRows(*rows, image.bits(), image.bytesPerLine()))
         return {};
-    const size_t bytes = size_t(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = rows->Row(y);
-        if (!row)
-            return {};
-        std::memcpy(image.scanLine(y), row, bytes);
-    }
-    return rows->Clean() ? image : QImage();
+    return image;
 }
 
 }  // namespace
@@ -125,85 +114,34 @@ QImage AsRgb32(const QImage& image)
     return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
-void Report(const PixelProgress& progress, double done, double divisor)
+Pixels PixelsOf(const QImage& image)
 {
-    if (progress)
-        progress(ProgressFraction(done, divisor));
+    return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
 }
-
-}  // namespace
-
-namespace {
-
-// Turns are copied in square tiles so that both the rows read and the rows written stay in
-// the cache; progress is still reported once per row (right) or column (left) in order.
-constexpr int kTile = 32;
 
 }  // namespace
 
 QImage RotateLeft(const QImage& source, const PixelProgress& progress)
 {
     const QImage src = AsRgb32(source);
-    const int w = src.width(), h = src.height();
-    QImage dst = NewPicture(h, w);
-    const uchar* in = src.constBits();
-    uchar* out = dst.bits();
-    const qsizetype inBpl = src.bytesPerLine(), outBpl = dst.bytesPerLine();
-    for (int xs = 0; xs < w; xs += kTile) {
-        const int xe = std::min(w, xs + kTile);
-        for (int ys = 0; ys < h; ys += kTile) {
-            const int ye = std::min(h, ys + kTile);
-            for (int x = xs; x < xe; ++x) {
-                auto* to = reinterpret_cast<QRgb*>(out + (w - 1 - x) * outBpl);
-                for (int y = ys; y < ye; ++y)
-                    to[y] = reinterpret_cast<const QRgb*>(in + y * inBpl)[x];
-            }
-        }
-        for (int x = xs; x < xe; ++x)
-            Report(progress, x, w - 1);
-    }
+    QImage dst = NewPicture(src.height(), src.width());
+    TurnPixelsLeft(PixelsOf(src), dst.bits(), dst.bytesPerLine(), progress);
     return dst;
 }
 
 QImage RotateRight(const QImage& source, const PixelProgress& progress)
 {
     const QImage src = AsRgb32(source);
-    const int w = src.width(), h = src.height();
-    QImage dst = NewPicture(h, w);
-    const uchar* in = src.constBits();
-    uchar* out = dst.bits();
-    const qsizetype inBpl = src.bytesPerLine(), outBpl = dst.bytesPerLine();
-    for (int ys = 0; ys < h; ys += kTile) {
-        const int ye = std::min(h, ys + kTile);
-        for (int xs = 0; xs < w; xs += kTile) {
-            const int xe = std::min(w, xs + kTile);
-            for (int y = ys; y < ye; ++y) {
-                const auto* from = reinterpret_cast<const QRgb*>(in + y * inBpl);
-                const int column = h - 1 - y;
-                for (int x = xs; x < xe; ++x)
-                    reinterpret_cast<QRgb*>(out + x * outBpl)[column] = from[x];
-            }
-        }
-        for (int y = ys; y < ye; ++y)
-            Report(progress, y, h - 1);
-    }
+    QImage dst = NewPicture(src.height(), src.width());
+    TurnPixelsRight(PixelsOf(src), dst.bits(), dst.bytesPerLine(), progress);
     return dst;
 }
 
 QImage GreyPicture(const QImage& source, const PixelProgress& progress)
 {
     const QImage src = AsRgb32(source);
-    const int w = src.width(), h = src.height();
-    QImage dst = NewPicture(w, h);
-    for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int g = GreyLevel(in[x]);
-            out[x] = qRgb(g, g, g);
-        }
-        Report(progress, y, h - 1);
-    }
+    QImage dst = NewPicture(src.width(), src.height());
+    GreyPixels(PixelsOf(src), dst.bits(), dst.bytesPerLine(), progress);
     return dst;
 }
 
@@ -273,67 +211,15 @@ QStringList TextPicture(const QImage& source, int n, const PixelProgress& progre
         [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); }, n, progress);
 }
 
-namespace {
-
-void PutLe(uchar* at, quint32 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = uchar(v >> (8 * i));
-}
-
-// A 32-bit RGB picture as a 24-bit Windows bitmap (file and info headers, rows bottom-up,
-// each padded to four bytes), the same bytes as Qt's writer gives, written in blocks of
-// many rows instead of row by row.
-void WriteBitmap24(QSaveFile& file, const QImage& image)
-{
-    const int w = image.width(), h = image.height();
-    const qint64 rowBytes = (qint64(w) * 24 + 31) / 32 * 4;
-    const qint64 pixelBytes = rowBytes * h;
-    uchar header[54] = {'B', 'M'};
-    PutLe(header + 2, quint32(54 + pixelBytes), 4);
-    PutLe(header + 10, 54, 4);
-    PutLe(header + 14, 40, 4);
-    PutLe(header + 18, quint32(w), 4);
-    PutLe(header + 22, quint32(h), 4);
-    PutLe(header + 26, 1, 2);
-    PutLe(header + 28, 24, 2);
-    PutLe(header + 34, quint32(pixelBytes), 4);
-    PutLe(header + 38, quint32(image.dotsPerMeterX()), 4);
-    PutLe(header + 42, quint32(image.dotsPerMeterY()), 4);
-    WriteOrThrow(file, QByteArray(reinterpret_cast<const char*>(header), sizeof header));
-    const int rowsPerBlock = int(std::clamp<qint64>((qint64(1) << 20) / rowBytes, 1, h));
-    QByteArray block(rowsPerBlock * rowBytes, '\0');
-    for (int done = 0; done < h;) {
-        const int rows = std::min(rowsPerBlock, h - done);
-        auto* out = reinterpret_cast<uchar*>(block.data());
-        for (int i = 0; i < rows; ++i, out += rowBytes) {
-            const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(h - 1 - (done + i)));
-            uchar* o = out;
-            for (int x = 0; x < w; ++x, o += 3) {
-                o[0] = uchar(qBlue(in[x]));
-                o[1] = uchar(qGreen(in[x]));
-                o[2] = uchar(qRed(in[x]));
-            }
-        }
-        WriteOrThrow(file, rows == rowsPerBlock ? block : block.left(rows * rowBytes));
-        done += rows;
-    }
-}
-
-}  // namespace
-
 void SaveBitmap(const QImage& image, const QString& path)
 {
+    if (image.format() == QImage::Format_RGB32 && !image.isNull()) {
+        SavePixelsAsBitmap(PixelsOf(image), image.dotsPerMeterX(), image.dotsPerMeterY(), path);
+        return;
+    }
     QSaveFile file(FromNativeSeparators(path));
     OpenForWriting(file);
-    if (image.format() == QImage::Format_RGB32 && !image.isNull()) {
-        try {
-            WriteBitmap24(file, image);
-        } catch (const std::bad_alloc&) {
-            file.cancelWriting();
-            throw RuntimeError(Err::OutOfMemory, path);
-        }
-    } else if (!image.save(&file, "BMP")) {
+    if (!image.save(&file, "BMP")) {
         file.cancelWriting();
         if (file.error() != QFileDevice::NoError)
             ThrowFileError(file, Err::DeviceIo);

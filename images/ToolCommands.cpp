@@ -10,7 +10,7 @@
 #include "images/ImageWindowLogic.h"
 #include "core/PaintJob.h"
 #include "images/PdfOptions.h"
-#include "images/TextPictureTool.h"
+#include "images/CoreToolCommands.h"
 
 #include <QPagedPaintDevice>
 
@@ -35,16 +35,9 @@ int RunImage(ToolContext& c)
 {
     QStringList ops;
     ImageArgs a;
-    if (const int rc = ParseImageArgs(c.args, a, [&](qsizetype& i) {
-            const QString& o = c.args[i];
-            if (o == QLatin1String("--left") || o == QLatin1String("--right") || o == QLatin1String("--grey")) {
-                ops.append(o);
-                return 1;
-            }
-            return 0;
-        }))
+    if (const int rc = ParseImageCommand(c.args, ops, a))
         return rc;
-    const QString out = a.output.isEmpty() ? QStringLiteral("XXXXXX.BMP") : a.output;
+    const QString& out = a.output;
     QImage image;
     if (!Load(a.file, image))
         return 1;
@@ -166,9 +159,7 @@ int RunPrint(ToolContext& c)
 
 void RegisterImagesToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("image"), QStringLiteral("image FILE [--left|--right|--grey]... [-o OUT] [--force]"),
-                  QStringLiteral("turns or greys a picture in the given order and saves it as a bitmap"), RunImage,
-                  false});
+    registry.Add(ImageToolCommand(RunImage));
     registry.Add({QStringLiteral("image-analyse"), QStringLiteral("image-analyse FILE [-o OUT] [--force]"),
                   QStringLiteral("writes the picture as a drawing file of one point per pixel"), RunAnalyse,
                   false});
