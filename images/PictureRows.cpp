@@ -282,7 +282,6 @@ private:
     std::vector<unsigned char> line_;
 };
 
-
 #ifdef KOLBRAN_HAVE_LIBDEFLATE
 
 // Pixel data (a filter byte and the samples of every row) up to this size, in a file up to

@@ -361,7 +361,7 @@ TEST_F(ImageOps, PicturesWithoutAResolutionLoadAsQtLoadsThem)
 namespace {
 
 // A PNG made byte by byte, to reach every filter type and the damage Qt's writer never makes.
-struct PngSpec {
+struct PngRecipe {
     int width = 9, height = 6, depth = 8, colourType = 2, interlace = 0;
     std::vector<int> filters = {0};  // the rows' filter types in turn
     int idatChunks = 1;
@@ -403,7 +403,7 @@ QByteArray Chunk(const char* type, const QByteArray& data, bool badCrc = false)
     return BigEndian(quint32(data.size())) + body + BigEndian(Crc32(body) ^ (badCrc ? 1u : 0u));
 }
 
-QByteArray MakePng(const PngSpec& s)
+QByteArray MakePng(const PngRecipe& s)
 {
     const int channels = s.colourType == 2 ? 3 : s.colourType == 6 ? 4 : s.colourType == 4 ? 2 : 1;
     const int bpp = channels * s.depth / 8, rowBytes = s.width * bpp;
@@ -443,42 +443,42 @@ TEST_F(ImageOps, PngsInflatedWholeAreThoseQtLoads)
     const QByteArray text = Chunk("tEXt", QByteArray("date:create\0" "2026", 16));
     struct Case {
         const char* name;
-        std::function<void(PngSpec&)> change;  // from the plain 9 × 6 RGB picture
+        std::function<void(PngRecipe&)> change;  // from the plain 9 × 6 RGB picture
         bool taken;
     };
     const Case cases[] = {
-        {"no filter", [&](PngSpec& s) { s.filters = {0}; }, true},
-        {"sub", [&](PngSpec& s) { s.filters = {1}; }, true},
-        {"up", [&](PngSpec& s) { s.filters = {2}; }, true},
-        {"average", [&](PngSpec& s) { s.filters = {3}; }, true},
-        {"paeth", [&](PngSpec& s) { s.filters = {4}; }, true},
-        {"every filter", [&](PngSpec& s) { s.height = 11; s.filters = {0, 1, 2, 3, 4}; }, true},
-        {"16 bits, every filter", [&](PngSpec& s) { s.height = 11; s.depth = 16; s.filters = {4, 3, 2, 1, 0}; }, true},
-        {"one pixel", [&](PngSpec& s) { s.width = 1; s.height = 1; s.filters = {4}; }, true},
-        {"pixels in three IDATs", [&](PngSpec& s) { s.filters = {1, 4}; s.idatChunks = 3; }, true},
-        {"resolution", [&](PngSpec& s) { s.before = phys; }, true},
-        {"text after the pixels", [&](PngSpec& s) { s.after = text + text; }, true},
-        {"grey", [&](PngSpec& s) { s.colourType = 0; }, false},
-        {"grey and alpha, 16 bits", [&](PngSpec& s) { s.depth = 16; s.colourType = 4; }, false},
-        {"RGBA", [&](PngSpec& s) { s.colourType = 6; }, false},
-        {"transparent colour", [&](PngSpec& s) { s.before = Chunk("tRNS", QByteArray(6, '\0')); }, false},
-        {"interlaced", [&](PngSpec& s) { s.interlace = 1; }, false},
-        {"damaged pixel chunk", [&](PngSpec& s) { s.badPixelCrc = true; }, false},
-        {"damaged gamma chunk", [&](PngSpec& s) { s.before = Chunk("gAMA", BigEndian(45455), true); }, false},
-        {"truncated", [&](PngSpec& s) { s.keep = 0.6; }, false},
-        {"rubbish after the stream", [&](PngSpec& s) { s.inStream = "xy"; }, false},
-        {"time after the pixels", [&](PngSpec& s) { s.after = Chunk("tIME", QByteArray(7, '\1')); }, false},
-        {"bytes after the end", [&](PngSpec& s) { s.afterEnd = "x"; }, false},
-        {"unknown filter", [&](PngSpec& s) { s.filters = {0, 5}; }, false},
+        {"no filter", [&](PngRecipe& s) { s.filters = {0}; }, true},
+        {"sub", [&](PngRecipe& s) { s.filters = {1}; }, true},
+        {"up", [&](PngRecipe& s) { s.filters = {2}; }, true},
+        {"average", [&](PngRecipe& s) { s.filters = {3}; }, true},
+        {"paeth", [&](PngRecipe& s) { s.filters = {4}; }, true},
+        {"every filter", [&](PngRecipe& s) { s.height = 11; s.filters = {0, 1, 2, 3, 4}; }, true},
+        {"16 bits, every filter", [&](PngRecipe& s) { s.height = 11; s.depth = 16; s.filters = {4, 3, 2, 1, 0}; }, true},
+        {"one pixel", [&](PngRecipe& s) { s.width = 1; s.height = 1; s.filters = {4}; }, true},
+        {"pixels in three IDATs", [&](PngRecipe& s) { s.filters = {1, 4}; s.idatChunks = 3; }, true},
+        {"resolution", [&](PngRecipe& s) { s.before = phys; }, true},
+        {"text after the pixels", [&](PngRecipe& s) { s.after = text + text; }, true},
+        {"grey", [&](PngRecipe& s) { s.colourType = 0; }, false},
+        {"grey and alpha, 16 bits", [&](PngRecipe& s) { s.depth = 16; s.colourType = 4; }, false},
+        {"RGBA", [&](PngRecipe& s) { s.colourType = 6; }, false},
+        {"transparent colour", [&](PngRecipe& s) { s.before = Chunk("tRNS", QByteArray(6, '\0')); }, false},
+        {"interlaced", [&](PngRecipe& s) { s.interlace = 1; }, false},
+        {"damaged pixel chunk", [&](PngRecipe& s) { s.badPixelCrc = true; }, false},
+        {"damaged gamma chunk", [&](PngRecipe& s) { s.before = Chunk("gAMA", BigEndian(45455), true); }, false},
+        {"truncated", [&](PngRecipe& s) { s.keep = 0.6; }, false},
+        {"rubbish after the stream", [&](PngRecipe& s) { s.inStream = "xy"; }, false},
+        {"time after the pixels", [&](PngRecipe& s) { s.after = Chunk("tIME", QByteArray(7, '\1')); }, false},
+        {"bytes after the end", [&](PngRecipe& s) { s.afterEnd = "x"; }, false},
+        {"unknown filter", [&](PngRecipe& s) { s.filters = {0, 5}; }, false},
     };
     for (const Case& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".png"));
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            PngSpec spec;
-            c.change(spec);
-            f.write(MakePng(spec));
+            PngRecipe recipe;
+            c.change(recipe);
+            f.write(MakePng(recipe));
         }
         std::unique_ptr<PictureRows> rows = PictureRows::OpenInflatedPng(path);
         if (!c.taken) {
