@@ -3,7 +3,8 @@
 // Built twice. kolbran-tool-gui holds every subcommand. kolbran-tool (KOLBRAN_TOOL_CORE)
 // holds the subcommands that need QtCore only, so that it starts without loading QtGui and
 // the libraries QtGui brings; it hands everything else (the picture, drawing and printing
-// subcommands, the lists of subcommands, unknown names) to kolbran-tool-gui beside it.
+// subcommands, the lists of subcommands, unknown names) to kolbran-tool-gui beside it. Of the
+// picture subcommands it keeps image and image-text for the pictures read row by row.
 #include "core/AppState.h"
 #include "core/Fonts.h"
 #include "core/Prompter.h"
@@ -16,6 +17,8 @@
 
 #include <QGuiApplication>
 #else
+#include "images/CoreToolCommands.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -138,6 +141,13 @@ int main(int argc, char* argv[])
     kolbran::RegisterImageListToolCommands(registry);
     kolbran::RegisterPrintingToolCommands(registry);
     kolbran::RegisterGeneratorsToolCommands(registry);
+#else
+    // The turns, grey and text picture of a file the row reader takes are made here; any
+    // other picture is loaded whole by kolbran-tool-gui, which runs the subcommand again.
+    kolbran::AddImageByRowsToolCommand(registry, [argc, argv] { return RunGuiTool(argc, argv); });
+    kolbran::AddTextPictureToolCommand(registry, [argc, argv](const QString&, int, QStringList&) {
+        return RunGuiTool(argc, argv);
+    });
 #endif
     kolbran::RegisterEditorToolCommands(registry);
 #ifndef KOLBRAN_TOOL_CORE

@@ -5,6 +5,8 @@
 #include "core/Numbers.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
+#include "images/LargeMemory.h"
+#include "images/PixelOps.h"
 #include "images/PictureRows.h"
 
 #include <QPageLayout>
@@ -20,14 +22,41 @@
 
 namespace kolbran {
 
-double ProgressFraction(double done, double divisor)
+namespace {
+
+struct PictureMemory {
+    unsigned char* data;
+    size_t size;
+};
+
+void FreePicture(void* info)
 {
-    if (divisor <= 0)
-        return 1.0;
-    return std::clamp(done / divisor, 0.0, 1.0);
+    auto* memory = static_cast<PictureMemory*>(info);
+    FreeLarge(memory->data, memory->size);
+    delete memory;
 }
 
-namespace {
+// A 32-bit RGB picture of width × height pixels in AllocateLarge's memory, as
+// QImage(width, height, QImage::Format_RGB32) gives it (the same line length and
+// resolution); null when the memory is not there.
+QImage NewLargePicture(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return {};
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    const size_t size = size_t(bytesPerLine) * size_t(height);
+    auto* memory = new (std::nothrow) PictureMemory{AllocateLarge(size), size};
+    if (memory && !memory->data) {
+        delete memory;
+        memory = nullptr;
+    }
+    if (!memory)
+        return {};
+    QImage image(memory->data, width, height, bytesPerLine, QImage::Format_RGB32, FreePicture, memory);
+    if (image.isNull())
+        FreePicture(memory);
+    return image;
+}
 
 // A plain colour JPEG or PNG that records no resolution is decoded straight into the 32-bit
 // picture, row by row, without the decoder's own picture (64 bits a pixel for 16-bit PNGs)
@@ -35,30 +64,13 @@ namespace {
 // A null picture when the file is anything else.
 QImage LoadByRows(const QString& path)
 {
-    const QString p = FromNativeSeparators(path);
-    const QFileInfo info(p);
-    if (!info.isFile() || !info.isReadable() || GetFileAttributes(p).special)
+    const std::unique_ptr<PictureRows> rows = OpenRowsForLoading(path);
+    if (!rows)
         return {};
-    const std::unique_ptr<PictureRows> rows = PictureRows::Open(p);
-    if (!rows || rows->HasResolution() || rows->Width() < 1 || rows->Height() < 1 ||
-        qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
+    QImage image = NewLargePicture(rows->Width(), rows->Height());
+    if (image.isNull() || !ReadAllRows(*rows, image.bits(), image.bytesPerLine()))
         return {};
-    QImage image;
-    try {
-        image = QImage(rows->Width(), rows->Height(), QImage::Format_RGB32);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    if (image.isNull())
-        return {};
-    const size_t bytes = size_t(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = rows->Row(y);
-        if (!row)
-            return {};
-        std::memcpy(image.scanLine(y), row, bytes);
-    }
-    return rows->Clean() ? image : QImage();
+    return image;
 }
 
 }  // namespace
@@ -89,25 +101,9 @@ QImage LoadShownPicture(const QString& path)
 
 namespace {
 
-// The sum s of the three components divided by 3 never ends in exactly one half, so
-// rounding it to the nearest integer is (s + 1) / 3 in whole numbers.
-inline int Grey(QRgb pixel)
-{
-    return int((qRed(pixel) + qGreen(pixel) + qBlue(pixel) + 1u) / 3u);
-}
-
-}  // namespace
-
-int GreyLevel(QRgb pixel)
-{
-    return Grey(pixel);
-}
-
-namespace {
-
 QImage NewPicture(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewLargePicture(width, height);
     if (image.isNull())
         throw RuntimeError(Err::OutOfMemory);
     return image;
@@ -118,85 +114,34 @@ QImage AsRgb32(const QImage& image)
     return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
-void Report(const PixelProgress& progress, double done, double divisor)
+Pixels PixelsOf(const QImage& image)
 {
-    if (progress)
-        progress(ProgressFraction(done, divisor));
+    return {image.constBits(), image.width(), image.height(), image.bytesPerLine()};
 }
-
-}  // namespace
-
-namespace {
-
-// Turns are copied in square tiles so that both the rows read and the rows written stay in
-// the cache; progress is still reported once per row (right) or column (left) in order.
-constexpr int kTile = 32;
 
 }  // namespace
 
 QImage RotateLeft(const QImage& source, const PixelProgress& progress)
 {
     const QImage src = AsRgb32(source);
-    const int w = src.width(), h = src.height();
-    QImage dst = NewPicture(h, w);
-    const uchar* in = src.constBits();
-    uchar* out = dst.bits();
-    const qsizetype inBpl = src.bytesPerLine(), outBpl = dst.bytesPerLine();
-    for (int xs = 0; xs < w; xs += kTile) {
-        const int xe = std::min(w, xs + kTile);
-        for (int ys = 0; ys < h; ys += kTile) {
-            const int ye = std::min(h, ys + kTile);
-            for (int x = xs; x < xe; ++x) {
-                auto* to = reinterpret_cast<QRgb*>(out + (w - 1 - x) * outBpl);
-                for (int y = ys; y < ye; ++y)
-                    to[y] = reinterpret_cast<const QRgb*>(in + y * inBpl)[x];
-            }
-        }
-        for (int x = xs; x < xe; ++x)
-            Report(progress, x, w - 1);
-    }
+    QImage dst = NewPicture(src.height(), src.width());
+    TurnPixelsLeft(PixelsOf(src), dst.bits(), dst.bytesPerLine(), progress);
     return dst;
 }
 
 QImage RotateRight(const QImage& source, const PixelProgress& progress)
 {
     const QImage src = AsRgb32(source);
-    const int w = src.width(), h = src.height();
-    QImage dst = NewPicture(h, w);
-    const uchar* in = src.constBits();
-    uchar* out = dst.bits();
-    const qsizetype inBpl = src.bytesPerLine(), outBpl = dst.bytesPerLine();
-    for (int ys = 0; ys < h; ys += kTile) {
-        const int ye = std::min(h, ys + kTile);
-        for (int xs = 0; xs < w; xs += kTile) {
-            const int xe = std::min(w, xs + kTile);
-            for (int y = ys; y < ye; ++y) {
-                const auto* from = reinterpret_cast<const QRgb*>(in + y * inBpl);
-                const int column = h - 1 - y;
-                for (int x = xs; x < xe; ++x)
-                    reinterpret_cast<QRgb*>(out + x * outBpl)[column] = from[x];
-            }
-        }
-        for (int y = ys; y < ye; ++y)
-            Report(progress, y, h - 1);
-    }
+    QImage dst = NewPicture(src.height(), src.width());
+    TurnPixelsRight(PixelsOf(src), dst.bits(), dst.bytesPerLine(), progress);
     return dst;
 }
 
 QImage GreyPicture(const QImage& source, const PixelProgress& progress)
 {
     const QImage src = AsRgb32(source);
-    const int w = src.width(), h = src.height();
-    QImage dst = NewPicture(w, h);
-    for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int g = Grey(in[x]);
-            out[x] = qRgb(g, g, g);
-        }
-        Report(progress, y, h - 1);
-    }
+    QImage dst = NewPicture(src.width(), src.height());
+    GreyPixels(PixelsOf(src), dst.bits(), dst.bytesPerLine(), progress);
     return dst;
 }
 
@@ -258,36 +203,6 @@ void WriteAnalysis(const QImage& source, const QString& path, const PixelProgres
     Commit(file);
 }
 
-int TextPictureWidth(const QString& answer)
-{
-    const double v = Val(answer);
-    if (!(v >= 124 && v <= 360))
-        return kDefaultTextPictureWidth;
-    const qint64 n = RoundHalfEven(v);
-    return n < 124 || n > 360 ? kDefaultTextPictureWidth : int(n);
-}
-
-namespace {
-
-int Level(double average)
-{
-    return int(IntFloor(average / 16)) + 1;
-}
-
-const QString kEdgeChars = QStringLiteral(u"ﾂｱｿ\"~' ");
-const QString kShadeChars = QStringLiteral("MW@EQmw*erux:-.  ");
-
-}  // namespace
-
-QChar TextPictureChar(double upper, double lower)
-{
-    const int u = std::clamp(Level(upper), 1, 16);
-    const int l = std::clamp(Level(lower), 1, 16);
-    if (l >= 15 && u <= 6)
-        return kEdgeChars.at(u - 1);
-    return kShadeChars.at(int(RoundHalfEven((l + u) / 2.0)) - 1);
-}
-
 QStringList TextPicture(const QImage& source, int n, const PixelProgress& progress)
 {
     const QImage image = AsRgb32(source);
@@ -296,193 +211,15 @@ QStringList TextPicture(const QImage& source, int n, const PixelProgress& progre
         [&image](int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); }, n, progress);
 }
 
-QStringList TextPicture(int w, int h, const PictureRow& pictureRow, int n, const PixelProgress& progress)
-{
-    QStringList lines;
-    if (w < 1 || h < 1 || n < 1)
-        return lines;
-    const float cw = float(double(w) / n);
-    const float ch = 2 * cw;
-    const qint64 half = RoundHalfEven(double(cw) * ch / 2);
-    // A picture narrower than n / 2 pixels has cells under one pixel high: the rows then
-    // run to (H − 1) / ch, and pixels below the picture read as white.
-    const qint64 yLimit = ch < 1 ? RoundHalfEven((h - 1) / double(ch)) : h - 1;
-
-    // Cell columns are the same for every row.
-    std::vector<std::pair<qint64, qint64>> columns(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c) {
-        const qint64 x0 = RoundHalfEven(double(c) * w / n);
-        qint64 x1 = RoundHalfEven(double(float(x0) + cw - 1));
-        x1 = std::max(std::min<qint64>(x1, w - 1), x0);
-        columns[size_t(c)] = {x0, x1};
-    }
-    // Each pixel row of a band is turned into running sums of grey levels once, so that a
-    // cell's share of the row is one subtraction. Columns may reach one pixel past the
-    // picture (x = W), and with cells under one pixel high rows may lie below it: both
-    // read as white.
-    qint64 rowEnd = w;
-    for (const auto& column : columns)
-        rowEnd = std::max(rowEnd, column.second + 1);
-    std::vector<qint64> running(static_cast<size_t>(rowEnd) + 1, 0);
-    std::vector<quint16> greys(static_cast<size_t>(w));
-    struct CellSums {
-        qint64 count = 0, sum = 0, upperCount = 0, upperSum = 0;
-        bool reached = false;
-    };
-    std::vector<CellSums> cells(columns.size());
-
-    QString line;
-    for (qint64 r = 0;; ++r) {
-        const qint64 y0 = RoundHalfEven(double(float(r) * ch));
-        qint64 y1 = RoundHalfEven(double(float(y0) + ch - 1));
-        y1 = std::max(std::min(y1, yLimit), y0);
-        std::fill(cells.begin(), cells.end(), CellSums());
-        for (qint64 y = y0; y <= y1; ++y) {
-            qint64 total = 0;
-            qint64 x = 0;
-            if (y >= 0 && y < h) {
-                // The grey levels first (a loop the compiler vectorises), then their sums.
-                const QRgb* in = pictureRow(int(y));
-                for (int i = 0; i < w; ++i)
-                    greys[size_t(i)] = quint16(Grey(in[i]));
-                for (; x < w; ++x) {
-                    total += greys[size_t(x)];
-                    running[size_t(x) + 1] = total;
-                }
-            }
-            for (; x < rowEnd; ++x) {
-                total += 255;
-                running[size_t(x) + 1] = total;
-            }
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const auto& [x0, x1] = columns[c];
-                CellSums& cell = cells[c];
-                cell.sum += running[size_t(x1) + 1] - running[size_t(x0)];
-                cell.count += x1 - x0 + 1;
-                if (!cell.reached && cell.count >= half) {
-                    cell.reached = true;
-                    cell.upperCount = cell.count;
-                    cell.upperSum = cell.sum;
-                }
-            }
-        }
-        line.clear();
-        for (const CellSums& cell : cells) {
-            const double whole = double(cell.sum) / cell.count;
-            const double upper = cell.reached ? double(cell.upperSum) / cell.upperCount : whole;
-            const double lower = cell.reached && cell.count > cell.upperCount
-                                     ? double(cell.sum - cell.upperSum) / (cell.count - cell.upperCount)
-                                     : whole;
-            line += TextPictureChar(upper, lower);
-        }
-        while (line.endsWith(u' '))
-            line.chop(1);
-        lines.append(line);
-        if (progress && !progress(ProgressFraction(double(y1 + 1), double(h - 1))))
-            return {};
-        if (y1 >= yLimit)
-            break;
-    }
-    return lines;
-}
-
-std::optional<QStringList> TextPictureOfFileByRows(const QString& path, int n)
-{
-    const QString p = FromNativeSeparators(path);
-    const QFileInfo info(p);
-    if (!info.isFile() || !info.isReadable() || GetFileAttributes(p).special)
-        return std::nullopt;
-    const std::unique_ptr<PictureRows> rows = PictureRows::Open(p);
-    if (!rows || rows->Width() < 1 || rows->Height() < 1 ||
-        qint64(rows->Width()) * rows->Height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
-        return std::nullopt;
-    // After a failed row the run goes on over white rows and its result is thrown away.
-    const std::vector<QRgb> white(size_t(rows->Width()), qRgb(255, 255, 255));
-    bool failed = false;
-    QStringList lines = TextPicture(rows->Width(), rows->Height(), [&](int y) {
-        const QRgb* row = failed ? nullptr : rows->Row(y);
-        failed = row == nullptr;
-        return failed ? white.data() : row;
-    }, n);
-    if (failed || !rows->Clean())
-        return std::nullopt;
-    return lines;
-}
-
-void WriteTextPicture(const QStringList& lines, const QString& path)
-{
-    QSaveFile file(FromNativeSeparators(path));
-    OpenForWriting(file);
-    QByteArray bytes;
-    for (const QString& l : lines) {
-        bytes += ToSjis(l);
-        bytes += "\r\n";
-    }
-    WriteOrThrow(file, bytes);
-    Commit(file);
-}
-
-namespace {
-
-void PutLe(uchar* at, quint32 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = uchar(v >> (8 * i));
-}
-
-// A 32-bit RGB picture as a 24-bit Windows bitmap (file and info headers, rows bottom-up,
-// each padded to four bytes), the same bytes as Qt's writer gives, written in blocks of
-// many rows instead of row by row.
-void WriteBitmap24(QSaveFile& file, const QImage& image)
-{
-    const int w = image.width(), h = image.height();
-    const qint64 rowBytes = (qint64(w) * 24 + 31) / 32 * 4;
-    const qint64 pixelBytes = rowBytes * h;
-    uchar header[54] = {'B', 'M'};
-    PutLe(header + 2, quint32(54 + pixelBytes), 4);
-    PutLe(header + 10, 54, 4);
-    PutLe(header + 14, 40, 4);
-    PutLe(header + 18, quint32(w), 4);
-    PutLe(header + 22, quint32(h), 4);
-    PutLe(header + 26, 1, 2);
-    PutLe(header + 28, 24, 2);
-    PutLe(header + 34, quint32(pixelBytes), 4);
-    PutLe(header + 38, quint32(image.dotsPerMeterX()), 4);
-    PutLe(header + 42, quint32(image.dotsPerMeterY()), 4);
-    WriteOrThrow(file, QByteArray(reinterpret_cast<const char*>(header), sizeof header));
-    const int rowsPerBlock = int(std::clamp<qint64>((qint64(1) << 20) / rowBytes, 1, h));
-    QByteArray block(rowsPerBlock * rowBytes, '\0');
-    for (int done = 0; done < h;) {
-        const int rows = std::min(rowsPerBlock, h - done);
-        auto* out = reinterpret_cast<uchar*>(block.data());
-        for (int i = 0; i < rows; ++i, out += rowBytes) {
-            const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(h - 1 - (done + i)));
-            uchar* o = out;
-            for (int x = 0; x < w; ++x, o += 3) {
-                o[0] = uchar(qBlue(in[x]));
-                o[1] = uchar(qGreen(in[x]));
-                o[2] = uchar(qRed(in[x]));
-            }
-        }
-        WriteOrThrow(file, rows == rowsPerBlock ? block : block.left(rows * rowBytes));
-        done += rows;
-    }
-}
-
-}  // namespace
-
 void SaveBitmap(const QImage& image, const QString& path)
 {
+    if (image.format() == QImage::Format_RGB32 && !image.isNull()) {
+        SavePixelsAsBitmap(PixelsOf(image), image.dotsPerMeterX(), image.dotsPerMeterY(), path);
+        return;
+    }
     QSaveFile file(FromNativeSeparators(path));
     OpenForWriting(file);
-    if (image.format() == QImage::Format_RGB32 && !image.isNull()) {
-        try {
-            WriteBitmap24(file, image);
-        } catch (const std::bad_alloc&) {
-            file.cancelWriting();
-            throw RuntimeError(Err::OutOfMemory, path);
-        }
-    } else if (!image.save(&file, "BMP")) {
+    if (!image.save(&file, "BMP")) {
         file.cancelWriting();
         if (file.error() != QFileDevice::NoError)
             ThrowFileError(file, Err::DeviceIo);

@@ -31,26 +31,4 @@ void StoreImagePrintSetup(ViewerSettings& s, int paperChoice, int fitMode, const
     s.ImagePrintHeight = int16_t(std::clamp<qint64>(RoundHalfEven(paper.height()), -32768, 32767));
 }
 
-bool ConfirmBitmapTarget(AppState& state, const QString& source, const QString& target)
-{
-    if (SamePath(source, target)) {
-        state.prompter.Message(QStringLiteral(u"元ファイルと同名のファイル名は使用できません。"), MsgIcon::Critical);
-        return false;
-    }
-    if (IsFolder(target)) {
-        state.prompter.Message(QStringLiteral(u"「") + target + QStringLiteral(u"」はフォルダ名として存在します。"),
-                               MsgIcon::Critical);
-        return false;
-    }
-    if (FileExists(target)) {
-        const MsgAnswer answer = state.prompter.Message(
-            QStringLiteral(u"「") + target + QStringLiteral(u"」ﾌｧｲﾙは既に存在します。") + state.settings.LineBreak +
-                QStringLiteral(u"上書きしますか？"),
-            MsgIcon::Warning, MsgButtons::YesNo);
-        if (answer != MsgAnswer::Yes)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace kolbran

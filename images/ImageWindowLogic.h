@@ -1,5 +1,7 @@
 #pragma once
 
+#include "images/PixelOps.h"
+
 #include <QSizeF>
 #include <QString>
 
@@ -21,9 +23,5 @@ struct ImagePrintSetup {
 ImagePrintSetup ImagePrintSetupFromSettings(const ViewerSettings& settings);
 // Stores the choices and the paper size (rounded) as the window leaves them.
 void StoreImagePrintSetup(ViewerSettings& settings, int paperChoice, int fitMode, const QSizeF& paper);
-
-// The checks of 保存 before it writes `target`: a name that leads to the shown file is
-// refused ("元ファイルと同名…", error icon); an existing file is written only after Yes.
-bool ConfirmBitmapTarget(AppState& state, const QString& source, const QString& target);
 
 }  // namespace kolbran

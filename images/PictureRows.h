@@ -17,6 +17,10 @@ public:
     // nullptr when the file is not a picture this reader takes, or when the program was
     // built without the library it needs.
     static std::unique_ptr<PictureRows> Open(const QString& path);
+    // The reader Open tries first for a PNG: it inflates the whole pixel data of a plain RGB
+    // PNG up to 64 MB in one call. nullptr when it does not take the file (Open then reads
+    // the PNG through libpng a row at a time) or the program was built without libdeflate.
+    static std::unique_ptr<PictureRows> OpenInflatedPng(const QString& path);
     virtual ~PictureRows() = default;
     virtual int Width() const = 0;
     virtual int Height() const = 0;

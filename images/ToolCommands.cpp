@@ -10,54 +10,13 @@
 #include "images/ImageWindowLogic.h"
 #include "core/PaintJob.h"
 #include "images/PdfOptions.h"
+#include "images/CoreToolCommands.h"
 
 #include <QPagedPaintDevice>
 
 namespace kolbran {
 
 namespace {
-
-int UsageError(const QString& message)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + message);
-    return 2;
-}
-
-// FILE and the options every image subcommand shares; `extra` takes the others
-// (returns 1 taken, 0 unknown, -1 bad value).
-struct ImageArgs {
-    QString file;
-    QString output;
-};
-int ParseArgs(const QStringList& args, ImageArgs& out, const std::function<int(qsizetype&)>& extra)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--force"))
-            continue;
-        if (extra) {
-            const int taken = extra(i);
-            if (taken < 0)
-                return 2;
-            if (taken > 0)
-                continue;
-        }
-        if (a == QLatin1String("-o")) {
-            if (++i >= args.size())
-                return UsageError(QStringLiteral("-o needs a file name"));
-            out.output = args[i];
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return UsageError(QStringLiteral("unknown option ") + a);
-        } else if (out.file.isEmpty()) {
-            out.file = a;
-        } else {
-            return UsageError(QStringLiteral("one FILE only"));
-        }
-    }
-    if (out.file.isEmpty())
-        return UsageError(QStringLiteral("FILE is missing"));
-    return 0;
-}
 
 // Loads the picture; a file that is not one is reported and gives exit 1.
 bool Load(const QString& file, QImage& image)
@@ -76,16 +35,9 @@ int RunImage(ToolContext& c)
 {
     QStringList ops;
     ImageArgs a;
-    if (const int rc = ParseArgs(c.args, a, [&](qsizetype& i) {
-            const QString& o = c.args[i];
-            if (o == QLatin1String("--left") || o == QLatin1String("--right") || o == QLatin1String("--grey")) {
-                ops.append(o);
-                return 1;
-            }
-            return 0;
-        }))
+    if (const int rc = ParseImageCommand(c.args, ops, a))
         return rc;
-    const QString out = a.output.isEmpty() ? QStringLiteral("XXXXXX.BMP") : a.output;
+    const QString& out = a.output;
     QImage image;
     if (!Load(a.file, image))
         return 1;
@@ -111,7 +63,7 @@ bool CheckTarget(ToolContext& c, const QString& path)
 int RunAnalyse(ToolContext& c)
 {
     ImageArgs a;
-    if (const int rc = ParseArgs(c.args, a, {}))
+    if (const int rc = ParseImageArgs(c.args, a, {}))
         return rc;
     const QString out = a.output.isEmpty() ? ProgramFilePath(c.state.SettingsFolder, kAnalysisFileName) : a.output;
     QImage image;
@@ -121,42 +73,6 @@ int RunAnalyse(ToolContext& c)
         if (!CheckTarget(c, out))
             return 1;
         WriteAnalysis(image, out);
-    } catch (const RuntimeError& e) {
-        ReportError(c.state, e, 0);
-        return 1;
-    }
-    return 0;
-}
-
-// image-text FILE [--chars N] [-o OUT] [--force]
-int RunText(ToolContext& c)
-{
-    ImageArgs a;
-    int n = kDefaultTextPictureWidth;
-    if (const int rc = ParseArgs(c.args, a, [&](qsizetype& i) {
-            if (c.args[i] != QLatin1String("--chars"))
-                return 0;
-            if (i + 1 >= c.args.size()) {
-                UsageError(QStringLiteral("--chars needs a number"));
-                return -1;
-            }
-            n = TextPictureWidth(c.args[++i]);
-            return 1;
-        }))
-        return rc;
-    const QString out = a.output.isEmpty() ? kTextPictureFileName : a.output;
-    // A colour JPEG or PNG is read row by row; anything else is loaded whole.
-    std::optional<QStringList> lines = TextPictureOfFileByRows(a.file, n);
-    if (!lines) {
-        QImage image;
-        if (!Load(a.file, image))
-            return 1;
-        lines = TextPicture(image, n);
-    }
-    try {
-        if (!CheckTarget(c, out))
-            return 1;
-        WriteTextPicture(*lines, out);
     } catch (const RuntimeError& e) {
         ReportError(c.state, e, 0);
         return 1;
@@ -177,24 +93,24 @@ int RunPrint(ToolContext& c)
     bool paperGiven = false, sizeGiven = false;
     QString error;
     ImageArgs a;
-    if (const int rc = ParseArgs(c.args, a, [&](qsizetype& i) {
+    if (const int rc = ParseImageArgs(c.args, a, [&](qsizetype& i) {
             const QString& o = c.args[i];
             const int pdf = TakePdfOption(c.args, i, page, error);
             if (pdf != 0) {
                 if (pdf < 0)
-                    UsageError(error);
+                    ImageUsageError(error);
                 return pdf;
             }
             if (o != QLatin1String("--paper") && o != QLatin1String("--size") && o != QLatin1String("--fit"))
                 return 0;
             if (i + 1 >= c.args.size()) {
-                UsageError(o + QStringLiteral(" needs a value"));
+                ImageUsageError(o + QStringLiteral(" needs a value"));
                 return -1;
             }
             const QString v = c.args[++i];
             if (o == QLatin1String("--paper")) {
                 if (!IsNumeric(v) || Val(v) < 0 || Val(v) > 6 || Val(v) != int(Val(v))) {
-                    UsageError(QStringLiteral("--paper takes 0 to 6"));
+                    ImageUsageError(QStringLiteral("--paper takes 0 to 6"));
                     return -1;
                 }
                 setup.paperChoice = int(Val(v));
@@ -202,7 +118,7 @@ int RunPrint(ToolContext& c)
             } else if (o == QLatin1String("--size")) {
                 const QStringList wh = v.split(u',');
                 if (wh.size() != 2 || !IsNumeric(wh[0]) || !IsNumeric(wh[1])) {
-                    UsageError(QStringLiteral("--size takes W,H (mm)"));
+                    ImageUsageError(QStringLiteral("--size takes W,H (mm)"));
                     return -1;
                 }
                 setup.customSize = QSizeF(Val(wh[0]), Val(wh[1]));
@@ -210,7 +126,7 @@ int RunPrint(ToolContext& c)
             } else if (v == QLatin1String("width") || v == QLatin1String("height")) {
                 setup.fitMode = v == QLatin1String("width") ? 0 : 1;
             } else {
-                UsageError(QStringLiteral("--fit takes width or height"));
+                ImageUsageError(QStringLiteral("--fit takes width or height"));
                 return -1;
             }
             return 1;
@@ -243,15 +159,17 @@ int RunPrint(ToolContext& c)
 
 void RegisterImagesToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("image"), QStringLiteral("image FILE [--left|--right|--grey]... [-o OUT] [--force]"),
-                  QStringLiteral("turns or greys a picture in the given order and saves it as a bitmap"), RunImage,
-                  false});
+    registry.Add(ImageToolCommand(RunImage));
     registry.Add({QStringLiteral("image-analyse"), QStringLiteral("image-analyse FILE [-o OUT] [--force]"),
                   QStringLiteral("writes the picture as a drawing file of one point per pixel"), RunAnalyse,
                   false});
-    registry.Add({QStringLiteral("image-text"), QStringLiteral("image-text FILE [--chars N] [-o OUT] [--force]"),
-                  QStringLiteral("writes the picture as a text picture of N characters a line"), RunText,
-                  false});
+    AddTextPictureToolCommand(registry, [](const QString& file, int n, QStringList& lines) {
+        QImage image;
+        if (!Load(file, image))
+            return 1;
+        lines = TextPicture(image, n);
+        return -1;
+    });
     registry.Add({QStringLiteral("image-print"),
                   QStringLiteral("image-print FILE [--paper 0..6] [--size W,H] [--fit width|height] [-o OUT.pdf] "
                                  "[--paper-size NAME] [--landscape] [--margin MM] [--force]"),

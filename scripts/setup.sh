@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The README says why each package is there.
-packages=(cmake ninja-build g++ ccache qt6-base-dev qt6-image-formats-plugins libjpeg-dev libpng-dev libgl1-mesa-dev
-          libgtest-dev libgmock-dev fonts-ipafont fonts-noto-cjk poppler-utils
+packages=(cmake ninja-build g++ ccache qt6-base-dev qt6-image-formats-plugins libjpeg-dev libpng-dev
+          libdeflate-dev libgl1-mesa-dev libgtest-dev libgmock-dev fonts-ipafont fonts-noto-cjk poppler-utils
           qt6-translations-l10n python3-html5lib)
 missing=()
 for p in "${packages[@]}"; do

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace kolbran;
 
@@ -354,6 +355,155 @@ TEST_F(ImageOps, PicturesWithoutAResolutionLoadAsQtLoadsThem)
         EXPECT_EQ(shown, qt) << name;
         EXPECT_EQ(shown.dotsPerMeterX(), qt.dotsPerMeterX()) << name;
         EXPECT_EQ(shown.dotsPerMeterY(), qt.dotsPerMeterY()) << name;
+    }
+}
+
+namespace {
+
+// A PNG made byte by byte, to reach every filter type and the damage Qt's writer never makes.
+struct PngRecipe {
+    int width = 9, height = 6, depth = 8, colourType = 2, interlace = 0;
+    std::vector<int> filters = {0};  // the rows' filter types in turn
+    int idatChunks = 1;
+    QByteArray before;       // chunks between IHDR and the pixels
+    QByteArray after;        // chunks between the pixels and IEND
+    QByteArray inStream;     // bytes after the zlib stream, inside the last IDAT
+    QByteArray afterEnd;     // bytes after IEND
+    bool badPixelCrc = false;
+    double keep = 1.0;       // the share of the file kept
+};
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int v : values)
+        bytes += char(v);
+    return bytes;
+}
+
+QByteArray BigEndian(quint32 v)
+{
+    return Bytes({int(v >> 24), int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF});
+}
+
+QByteArray Chunk(const char* type, const QByteArray& data, bool badCrc = false)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return BigEndian(quint32(data.size())) + body + BigEndian(Crc32(body) ^ (badCrc ? 1u : 0u));
+}
+
+QByteArray MakePng(const PngRecipe& s)
+{
+    const int channels = s.colourType == 2 ? 3 : s.colourType == 6 ? 4 : s.colourType == 4 ? 2 : 1;
+    const int bpp = channels * s.depth / 8, rowBytes = s.width * bpp;
+    quint32 seed = 7;
+    QByteArray raw, prev(rowBytes, '\0');
+    for (int y = 0; y < s.height; ++y) {
+        QByteArray row(rowBytes, '\0');
+        for (char& c : row)
+            c = char((seed = seed * 1103515245u + 12345u) >> 23);
+        const int type = s.filters[size_t(y) % s.filters.size()];
+        raw += char(type);
+        for (int i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? uchar(row[i - bpp]) : 0, b = uchar(prev[i]), c = i >= bpp ? uchar(prev[i - bpp]) : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c, 0};
+            raw += char(uchar(row[i]) - predicted[std::min(type, 5)]);
+        }
+        prev = row;
+    }
+    const QByteArray stream = qCompress(raw).mid(4) + s.inStream;  // qCompress puts the size first
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png += Chunk("IHDR", BigEndian(quint32(s.width)) + BigEndian(quint32(s.height)) +
+                             Bytes({s.depth, s.colourType, 0, 0, s.interlace}));
+    png += s.before;
+    const qsizetype part = (stream.size() + s.idatChunks - 1) / s.idatChunks;
+    for (qsizetype at = 0; at < stream.size(); at += part)
+        png += Chunk("IDAT", stream.mid(at, part), s.badPixelCrc);
+    png += s.after + Chunk("IEND", {}) + s.afterEnd;
+    return png.left(qsizetype(png.size() * s.keep));
+}
+
+}  // namespace
+
+TEST_F(ImageOps, PngsInflatedWholeAreThoseQtLoads)
+{
+    const QByteArray phys = Chunk("pHYs", BigEndian(2835) + BigEndian(2835) + QByteArray(1, 1));
+    const QByteArray text = Chunk("tEXt", QByteArray("date:create\0" "2026", 16));
+    struct Case {
+        const char* name;
+        std::function<void(PngRecipe&)> change;  // from the plain 9 × 6 RGB picture
+        bool taken;
+    };
+    const Case cases[] = {
+        {"no filter", [&](PngRecipe& s) { s.filters = {0}; }, true},
+        {"sub", [&](PngRecipe& s) { s.filters = {1}; }, true},
+        {"up", [&](PngRecipe& s) { s.filters = {2}; }, true},
+        {"average", [&](PngRecipe& s) { s.filters = {3}; }, true},
+        {"paeth", [&](PngRecipe& s) { s.filters = {4}; }, true},
+        {"every filter", [&](PngRecipe& s) { s.height = 11; s.filters = {0, 1, 2, 3, 4}; }, true},
+        {"16 bits, every filter", [&](PngRecipe& s) { s.height = 11; s.depth = 16; s.filters = {4, 3, 2, 1, 0}; }, true},
+        {"one pixel", [&](PngRecipe& s) { s.width = 1; s.height = 1; s.filters = {4}; }, true},
+        {"pixels in three IDATs", [&](PngRecipe& s) { s.filters = {1, 4}; s.idatChunks = 3; }, true},
+        {"resolution", [&](PngRecipe& s) { s.before = phys; }, true},
+        {"text after the pixels", [&](PngRecipe& s) { s.after = text + text; }, true},
+        {"grey", [&](PngRecipe& s) { s.colourType = 0; }, false},
+        {"grey and alpha, 16 bits", [&](PngRecipe& s) { s.depth = 16; s.colourType = 4; }, false},
+        {"RGBA", [&](PngRecipe& s) { s.colourType = 6; }, false},
+        {"transparent colour", [&](PngRecipe& s) { s.before = Chunk("tRNS", QByteArray(6, '\0')); }, false},
+        {"interlaced", [&](PngRecipe& s) { s.interlace = 1; }, false},
+        {"damaged pixel chunk", [&](PngRecipe& s) { s.badPixelCrc = true; }, false},
+        {"damaged gamma chunk", [&](PngRecipe& s) { s.before = Chunk("gAMA", BigEndian(45455), true); }, false},
+        {"truncated", [&](PngRecipe& s) { s.keep = 0.6; }, false},
+        {"rubbish after the stream", [&](PngRecipe& s) { s.inStream = "xy"; }, false},
+        {"time after the pixels", [&](PngRecipe& s) { s.after = Chunk("tIME", QByteArray(7, '\1')); }, false},
+        {"bytes after the end", [&](PngRecipe& s) { s.afterEnd = "x"; }, false},
+        {"unknown filter", [&](PngRecipe& s) { s.filters = {0, 5}; }, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            PngRecipe recipe;
+            c.change(recipe);
+            f.write(MakePng(recipe));
+        }
+        std::unique_ptr<PictureRows> rows = PictureRows::OpenInflatedPng(path);
+        if (!c.taken) {
+            // Refused at once, or a row that cannot be given.
+            bool failed = !rows;
+            for (int y = 0; rows && y < rows->Height() && !failed; ++y)
+                failed = rows->Row(y) == nullptr;
+            EXPECT_TRUE(failed) << c.name;
+            continue;
+        }
+#ifdef KOLBRAN_HAVE_LIBDEFLATE
+        const QImage qt = QImage(path).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(qt.isNull()) << c.name;
+        ASSERT_TRUE(rows) << c.name;
+        ASSERT_EQ(QSize(rows->Width(), rows->Height()), qt.size()) << c.name;
+        for (int y = 0; y < qt.height(); ++y) {
+            const QRgb* row = rows->Row(y);
+            ASSERT_TRUE(row) << c.name << " row " << y;
+            EXPECT_EQ(std::memcmp(row, qt.constScanLine(y), size_t(qt.width()) * 4), 0) << c.name << " row " << y;
+        }
+        EXPECT_TRUE(rows->Clean()) << c.name;
+        EXPECT_EQ(rows->HasResolution(), QByteArray(c.name) == "resolution") << c.name;
+#else
+        EXPECT_FALSE(rows) << c.name;
+#endif
     }
 }
 

@@ -99,6 +99,58 @@ TEST_F(ImageTool, TheRealToolWritesTheSameBitmapAsTheWindowedProgram)
     EXPECT_EQ(Read("outside.bmp"), Read("inside.bmp"));
 }
 
+TEST_F(ImageTool, TheRealToolTurnsAndMakesTextPicturesItselfOrHandsThemOver)
+{
+    // kolbran-tool reads a colour PNG that records no resolution row by row itself; a PNG
+    // with a resolution and a bitmap go to kolbran-tool-gui, and so does a file that is no
+    // picture at all, with its message and exit status. The files are those written here.
+    QImage picture(200, 90, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x, (x * y) & 0xFF, y * 2));
+    Picture("dense.png", picture);
+    QByteArray png = Read("dense.png");
+    const qsizetype phys = png.indexOf("pHYs");
+    ASSERT_GT(phys, 4);
+    Write("plain.png", png.remove(phys - 4, 4 + 4 + 9 + 4));  // length, type, data, CRC
+    Picture("p.bmp", picture, "bmp");
+    Write("none.png", "text");
+    struct Case {
+        QStringList args;
+        const char* output;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"image", "plain.png", "--right", "--grey"}, "out.bmp", 0},
+        {{"image", "dense.png", "--left"}, "out.bmp", 0},
+        {{"image", "p.bmp", "--right"}, "out.bmp", 0},
+        {{"image", "none.png", "--right"}, "out.bmp", 1},
+        {{"image-text", "plain.png"}, "out.txt", 0},
+        {{"image-text", "p.bmp"}, "out.txt", 0},
+        {{"image-text", "none.png"}, "out.txt", 1},
+    };
+    for (const Case& c : cases) {
+        const QString what = c.args.join(u' ');
+        QStringList args = c.args.mid(1);
+        args[0] = Path(args[0]);
+        QFile::remove(Path("inside"));
+        QFile::remove(Path("outside"));
+        EXPECT_EQ(Run(c.args[0], args + QStringList{"-o", Path("inside")}), c.exitCode) << what.toStdString();
+        QProcess tool;
+        tool.start(QStringLiteral(KOLBRAN_TOOL), QStringList{c.args[0]} + args + QStringList{"-o", Path("outside")});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << what.toStdString();
+        const QByteArray errors = tool.readAllStandardError();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(Read("outside"), Read("inside")) << what.toStdString();
+            EXPECT_TRUE(errors.isEmpty()) << what.toStdString() << errors.toStdString();
+        } else {
+            EXPECT_TRUE(errors.contains("none.png")) << what.toStdString();
+            EXPECT_FALSE(QFile::exists(Path("outside"))) << what.toStdString();
+        }
+    }
+}
+
 TEST_F(ImageTool, AnalyseAndTextPicture)
 {
     QImage two(2, 1, QImage::Format_RGB32);
