@@ -39,6 +39,26 @@ void FileView::Populate() const
 #endif
 }
 
+bool FileView::IsLikelyResident() const
+{
+#if defined(Q_OS_LINUX)
+    if (!data_)
+        return false;
+    // The first and the last page: a file read from disk has its pages arrive in order, a
+    // read-ahead at a time, so the last is the one missing.
+    const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto resident = [&](uintptr_t address) {
+        unsigned char state = 0;
+        return mincore(reinterpret_cast<void*>(address & ~(pageSize - 1)), 1, &state) == 0 &&
+               (state & 1) != 0;
+    };
+    const auto start = reinterpret_cast<uintptr_t>(data_);
+    return resident(start) && resident(start + uintptr_t(length_) - 1);
+#else
+    return false;
+#endif
+}
+
 #ifdef Q_OS_UNIX
 
 namespace {
