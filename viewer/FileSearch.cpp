@@ -644,7 +644,8 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
 
     // The file is mapped a few views at a time: each mapping costs a call to the system,
     // whatever its size.
-    const int64_t mapBytes = viewBytes * kViewsPerMapping;
+    // A view starts at most a chunk before the bytes not yet seen.
+    const int64_t mapBytes = viewBytes * kViewsPerMapping + pass.overlap + kChunkSize;
     std::unique_ptr<FileView> mapping;
     int64_t mappingStart = 0;
     while (!pass.finished && pass.fileLength > 0) {
