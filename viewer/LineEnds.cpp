@@ -2,6 +2,10 @@
 
 #include "core/FileView.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -295,8 +299,17 @@ bool CrLfPairs::NextBlock()
         // Filling the page tables at once saves a fault every few pages, but only where the
         // bytes are in memory already: on a file that is still on disk it would wait for the
         // whole mapping before the scan begins.
-        if (mapping_->IsLikelyResident())
+        if (mapping_->IsLikelyResident()) {
             mapping_->Populate();
+        } else {
+#if defined(Q_OS_UNIX) && defined(POSIX_FADV_WILLNEED)
+            // Faults alone read the file a little at a time, each read waited for: the
+            // system is asked for this mapping and the next at once, to read while the scan
+            // goes on.
+            posix_fadvise(file_.handle(), off_t(start), off_t(2 * mappingLength),
+                          POSIX_FADV_WILLNEED);
+#endif
+        }
     }
     const uint8_t* data = mapping_->Data() + (start - mappingStart_);
     if (!pairs_)
