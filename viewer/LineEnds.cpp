@@ -296,12 +296,11 @@ bool CrLfPairs::NextBlock()
             done_ = true;
             return false;
         }
-        // Filling the page tables at once saves a fault every few pages, but only where the
-        // bytes are in memory already: on a file that is still on disk it would wait for the
-        // whole mapping before the scan begins.
-        if (mapping_->IsLikelyResident()) {
-            mapping_->Populate();
-        } else {
+        // Filling a block's page tables at once saves a fault every few pages, but only where
+        // the bytes are in memory already: on a file that is still on disk it would wait for
+        // the whole block before its scan begins.
+        populate_ = mapping_->IsLikelyResident();
+        if (!populate_) {
 #if defined(Q_OS_UNIX) && defined(POSIX_FADV_WILLNEED)
             // Faults alone read the file a little at a time, each read waited for: the
             // system is asked for this mapping and the next at once, to read while the scan
@@ -311,6 +310,8 @@ bool CrLfPairs::NextBlock()
 #endif
         }
     }
+    if (populate_)
+        mapping_->Populate(start - mappingStart_, length);
     const uint8_t* data = mapping_->Data() + (start - mappingStart_);
     if (!pairs_)
         pairs_ = std::make_unique_for_overwrite<uint32_t[]>(size_t(kBlock / 2 + 1));

@@ -97,6 +97,7 @@ private:
     QFile file_;
     std::unique_ptr<FileView> mapping_;
     int64_t mappingStart_ = 0;
+    bool populate_ = false;  // the mapping's page tables are filled a block at a time
     int64_t fileLength_ = 0;
     int64_t nextStart_ = 0;  // the next block's start
     bool done_ = false;
