@@ -103,9 +103,9 @@ struct LineCount {
 // before `to`, or once `lines` reaches `maxLines`; returns the offset reached, from which
 // the byte-by-byte scan goes on.
 #ifdef KOLBRAN_FILE_SEARCH_AVX2
-// Segments this long are counted without looking at where their pairs lie: a segment that
-// holds a pair, entered with the line in progress begun less than kMaxDistance − kSegment
-// bytes before it, leaves every line end in it near enough its line start.
+// Segments this long are counted without looking at where their pairs lie: when the line in
+// progress began at most maxDistance − kSegment + 1 bytes before a segment that holds a pair,
+// every line end in the segment lies near enough its line start.
 constexpr int64_t kSegment = 1024;
 // Windows in a row without a possible start before the segments are tried again.
 constexpr int kQuietWindows = 32;
@@ -472,8 +472,6 @@ struct Pass {
         return visit(to);
     }
 
-    static void RunGuarded(void* self) { static_cast<Pass*>(self)->Run(); }
-
     void Run()
     {
         const int64_t viewEnd = viewStart + viewLength;
@@ -567,6 +565,7 @@ struct Pass {
         }
     }
 
+    static void RunGuarded(void* self) { static_cast<Pass*>(self)->Run(); }
 };
 
 }  // namespace
@@ -642,9 +641,8 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         pass.copied = 0;
     };
 
-    // The file is mapped a few views at a time: each mapping costs a call to the system,
-    // whatever its size.
-    // A view starts at most a chunk before the bytes not yet seen.
+    // The file is mapped a few views at a time: each mapping costs calls to the system,
+    // whatever its size. A view starts at most a chunk before the bytes not yet seen.
     const int64_t mapBytes = viewBytes * kViewsPerMapping + pass.overlap + kChunkSize;
     std::unique_ptr<FileView> mapping;
     int64_t mappingStart = 0;
