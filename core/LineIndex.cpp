@@ -3,8 +3,8 @@
 #include "core/RuntimeError.h"
 
 #include <QDir>
-#include <QSysInfo>
 #include <QFile>
+#include <QSysInfo>
 #include <QTime>
 #include <QtEndian>
 
