@@ -25,17 +25,42 @@ FileView::~FileView()
         file_.unmap(data_);
 }
 
-void FileView::Populate() const
+void FileView::Populate(int64_t from, int64_t length) const
 {
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_READ)
-    if (!data_)
+    if (!data_ || from < 0 || from >= length_)
         return;
+    if (length < 0 || length > length_ - from)
+        length = length_ - from;
     // The mapping starts on a page; the view may start inside it.
-    const auto start = reinterpret_cast<uintptr_t>(data_);
+    const auto start = reinterpret_cast<uintptr_t>(data_ + from);
     const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t page = start & ~(pageSize - 1);
-    madvise(reinterpret_cast<void*>(page), size_t(start - page + uintptr_t(length_)),
+    madvise(reinterpret_cast<void*>(page), size_t(start - page + uintptr_t(length)),
             MADV_POPULATE_READ);
+#else
+    (void)from;
+    (void)length;
+#endif
+}
+
+bool FileView::IsLikelyResident() const
+{
+#if defined(Q_OS_LINUX)
+    if (!data_)
+        return false;
+    // The first and the last page: a file read from disk has its pages arrive in order, a
+    // read-ahead at a time, so the last is the one missing.
+    const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto resident = [&](uintptr_t address) {
+        unsigned char state = 0;
+        return mincore(reinterpret_cast<void*>(address & ~(pageSize - 1)), 1, &state) == 0 &&
+               (state & 1) != 0;
+    };
+    const auto start = reinterpret_cast<uintptr_t>(data_);
+    return resident(start) && resident(start + uintptr_t(length_) - 1);
+#else
+    return false;
 #endif
 }
 

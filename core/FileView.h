@@ -22,9 +22,13 @@ public:
     int64_t Length() const { return data_ ? length_ : 0; }
     bool IsEmpty() const { return Length() == 0; }
     // Fills the view's page tables at once (where the system offers it) rather than a fault
-    // at a time as the view is read: for views that are read whole from a cached file. (Not
-    // for the line scan: on a file that is not in the cache it waited for each piece.)
-    void Populate() const;
+    // at a time as the view is read: for views that are read whole from a cached file. (On
+    // a file that is not in the cache it waits for the whole view before a byte is read.)
+    // `from` and `length` limit it to part of the view (length −1: to its end).
+    void Populate(int64_t from = 0, int64_t length = -1) const;
+    // true when the view's first and last pages are in memory, which tells a file read
+    // lately from one still on disk (false where the system cannot tell).
+    bool IsLikelyResident() const;
 
 private:
     QFile& file_;

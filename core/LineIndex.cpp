@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTime>
 #include <QtEndian>
 
@@ -39,11 +40,16 @@ struct LineIndex::Disk {
     {
         if (count == 0)
             return;
-        bytes.resize(qsizetype(count * kRecordSize));
-        for (size_t i = 0; i < count; ++i)
-            qToLittleEndian<qint64>(slots[i], bytes.data() + i * kRecordSize);
+        const qint64 size = qint64(count * kRecordSize);
+        const char* data = reinterpret_cast<const char*>(slots.get());
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+            bytes.resize(qsizetype(size));
+            for (size_t i = 0; i < count; ++i)
+                qToLittleEndian<qint64>(slots[i], bytes.data() + i * kRecordSize);
+            data = bytes.constData();
+        }
         errno = 0;
-        if (!file.seek((pendingFirst - 1) * kRecordSize) || file.write(bytes) != bytes.size() ||
+        if (!file.seek((pendingFirst - 1) * kRecordSize) || file.write(data, size) != size ||
             !file.flush())
             ThrowFileError(file, Err::DiskFull);
         count = 0;

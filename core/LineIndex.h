@@ -52,6 +52,8 @@ public:
         }
     }
 
+    class Appender;
+
     bool UsesDisk() const { return disk_ != nullptr; }
     // true while the memory form (with its 1,000,000-line limit) is in use.
     bool HasLineLimit() const { return !UsesDisk(); }
@@ -85,6 +87,56 @@ private:
     FileOffset* appendAt_ = nullptr;
     FileOffset* appendEnd_ = nullptr;
     int64_t appendNext_ = -1;
+};
+
+// Stores entries n, n + 1, … in order straight into the index's storage where it can (Set
+// takes the others): for a scan that stores an entry per line. The entries are handed over
+// when the appender goes; meanwhile only the appender stores entries.
+class LineIndex::Appender {
+public:
+    Appender(LineIndex& index, int64_t next) : index_(index), next_(next) { Open(); }
+    ~Appender() { Close(); }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    void Add(FileOffset position)
+    {
+        if (at_ != end_) {
+            *at_++ = position;
+            ++next_;
+            return;
+        }
+        Close();
+        index_.Set(next_++, position);
+        Open();
+    }
+
+private:
+    void Open()
+    {
+        at_ = end_ = nullptr;
+        if (!index_.disk_) {
+            if (next_ >= 1 && next_ <= kMemoryCapacity) {
+                at_ = index_.memory_.get() + next_;
+                end_ = index_.memory_.get() + kMemoryCapacity + 1;
+            }
+        } else if (next_ == index_.appendNext_) {
+            at_ = index_.appendAt_;
+            end_ = index_.appendEnd_;
+        }
+    }
+    void Close()
+    {
+        if (index_.disk_ && at_ && next_ != index_.appendNext_) {
+            index_.appendAt_ = at_;
+            index_.appendNext_ = next_;
+        }
+    }
+
+    LineIndex& index_;
+    int64_t next_;
+    FileOffset* at_ = nullptr;
+    FileOffset* end_ = nullptr;
 };
 
 }  // namespace kolbran

@@ -103,6 +103,127 @@ struct LineCount {
 // before `to`, or once `lines` reaches `maxLines`; returns the offset reached, from which
 // the byte-by-byte scan goes on.
 #ifdef KOLBRAN_FILE_SEARCH_AVX2
+// Segments this long are counted without looking at where their pairs lie: when the line in
+// progress began at most maxDistance − kSegment + 1 bytes before a segment that holds a pair,
+// every line end in the segment lies near enough its line start.
+constexpr int64_t kSegment = 1024;
+// Windows in a row without a possible start before the segments are tried again.
+constexpr int kQuietWindows = 32;
+// The memory's own read-ahead stops at each page of the mapping.
+constexpr int64_t kPrefetchAhead = 4096;
+
+// The wide loop's fast part: whole segments from `from` that hold no possible start of the
+// text and at least one CR LF pair each, counted in vector registers only. Returns the
+// offset reached; `c` moves on as CountWindowsAvx2's does (lineStart exactly).
+template <int F, int L>
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) int64_t
+CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
+                  const std::vector<int>& first, const std::vector<int>& last, int64_t k,
+                  int64_t maxDistance, int64_t maxLines, LineCount& c)
+{
+    const __m256i cr = _mm256_set1_epi8(0x0D), lf = _mm256_set1_epi8(0x0A);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i firstSet[F > 0 ? F : 1], lastSet[L > 0 ? L : 1];
+    for (int i = 0; i < F; ++i)
+        firstSet[i] = _mm256_set1_epi8(char(first[size_t(i)]));
+    for (int i = 0; i < L; ++i)
+        lastSet[i] = _mm256_set1_epi8(char(last[size_t(i)]));
+    const int64_t reach = std::max<int64_t>(k, 2);
+    // A lower bound of the line start: exact on entry, then just after the last segment's
+    // start, which is all the entry test below needs.
+    int64_t lineStartBound = c.lineStart;
+    int64_t lines = c.lines;
+    int64_t w = from;
+    int64_t lastSegment = -1;
+    while (w + kSegment <= to && w + kSegment + reach <= available &&
+           w + kSegment - 1 - lineStartBound <= maxDistance) {
+        __m256i found = zero, count = zero;
+        for (int64_t i = w; i < w + kSegment; i += 32) {
+            if ((i & 63) == 0)
+                _mm_prefetch(reinterpret_cast<const char*>(v + i + kPrefetchAhead), _MM_HINT_T0);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+            if constexpr (F > 0) {
+                __m256i f = _mm256_cmpeq_epi8(a, firstSet[0]);
+                for (int j = 1; j < F; ++j)
+                    f = _mm256_or_si256(f, _mm256_cmpeq_epi8(a, firstSet[j]));
+                if constexpr (L > 0) {
+                    const __m256i b =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + k - 1));
+                    __m256i g = _mm256_cmpeq_epi8(b, lastSet[0]);
+                    for (int j = 1; j < L; ++j)
+                        g = _mm256_or_si256(g, _mm256_cmpeq_epi8(b, lastSet[j]));
+                    f = _mm256_and_si256(f, g);
+                }
+                found = _mm256_or_si256(found, f);
+            }
+            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 1));
+            // Each pair's byte is all ones: subtracting it counts it (at most 32 a byte).
+            count = _mm256_sub_epi8(
+                count, _mm256_and_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(l, lf)));
+        }
+        if constexpr (F > 0) {
+            if (!_mm256_testz_si256(found, found))
+                break;
+        }
+        const __m256i sums = _mm256_sad_epu8(count, zero);
+        const __m128i half =
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        const int64_t n = _mm_cvtsi128_si64(half) + _mm_extract_epi64(half, 1);
+        if (n == 0 || lines + n >= maxLines)
+            break;
+        lines += n;
+        lastSegment = w;
+        lineStartBound = w + 2;
+        w += kSegment;
+    }
+    if (lastSegment >= 0) {
+        // The line start after the last pair: found from the segment's end backwards.
+        for (int64_t x = w - 64;; x -= 64) {
+            const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
+            const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 32));
+            const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 1));
+            const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 33));
+            const uint64_t pairs =
+                uint64_t(uint32_t(_mm256_movemask_epi8(
+                    _mm256_and_si256(_mm256_cmpeq_epi8(a0, cr), _mm256_cmpeq_epi8(l0, lf))))) |
+                uint64_t(uint32_t(_mm256_movemask_epi8(
+                    _mm256_and_si256(_mm256_cmpeq_epi8(a1, cr), _mm256_cmpeq_epi8(l1, lf)))))
+                    << 32;
+            if (pairs != 0) {
+                c.lineStart = x + 63 - std::countl_zero(pairs) + 2;
+                break;
+            }
+        }
+        c.lines = lines;
+    }
+    return w;
+}
+
+using CountSegmentsFunction = int64_t (*)(const uint8_t*, int64_t, int64_t, int64_t,
+                                          const std::vector<int>&, const std::vector<int>&,
+                                          int64_t, int64_t, int64_t, LineCount&);
+
+// The segment loop made for `firstCount` first and `lastCount` last bytes; none past four
+// (the window loop alone takes those).
+CountSegmentsFunction ChooseCountSegments(int firstCount, int lastCount)
+{
+    static constexpr CountSegmentsFunction kTable[5][5] = {
+        {CountSegmentsAvx2<0, 0>, CountSegmentsAvx2<0, 0>, CountSegmentsAvx2<0, 0>,
+         CountSegmentsAvx2<0, 0>, CountSegmentsAvx2<0, 0>},
+        {CountSegmentsAvx2<1, 0>, CountSegmentsAvx2<1, 1>, CountSegmentsAvx2<1, 2>,
+         CountSegmentsAvx2<1, 3>, CountSegmentsAvx2<1, 4>},
+        {CountSegmentsAvx2<2, 0>, CountSegmentsAvx2<2, 1>, CountSegmentsAvx2<2, 2>,
+         CountSegmentsAvx2<2, 3>, CountSegmentsAvx2<2, 4>},
+        {CountSegmentsAvx2<3, 0>, CountSegmentsAvx2<3, 1>, CountSegmentsAvx2<3, 2>,
+         CountSegmentsAvx2<3, 3>, CountSegmentsAvx2<3, 4>},
+        {CountSegmentsAvx2<4, 0>, CountSegmentsAvx2<4, 1>, CountSegmentsAvx2<4, 2>,
+         CountSegmentsAvx2<4, 3>, CountSegmentsAvx2<4, 4>},
+    };
+    if (firstCount > 4 || lastCount > 4)
+        return nullptr;
+    return kTable[firstCount][firstCount == 0 ? 0 : lastCount];
+}
+
 __attribute__((target("avx2,popcnt,lzcnt,bmi"))) int64_t
 CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
                  const std::vector<int>& first, const std::vector<int>& last, int64_t k,
@@ -118,10 +239,24 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
     for (int i = 0; i < lastCount; ++i)
         lastSet[i] = _mm256_set1_epi8(char(last[size_t(i)]));
     const int64_t reach = std::max<int64_t>(k, 2);
+    // After a run of windows without a possible start the whole segments are tried: where
+    // possible starts are many they would mostly be read twice.
+    const CountSegmentsFunction segments =
+        ChooseCountSegments(int(first.size()), int(last.size()));
+    int64_t w = from;
     int64_t lineStart = c.lineStart, lines = c.lines;
     bool tooFar = false;
-    int64_t w = from;
-    for (; w + 64 <= to && w + 64 + reach <= available; w += 64) {
+    for (int quiet = 0;; w += 64, ++quiet) {
+        if (segments && quiet == kQuietWindows && !tooFar) {
+            quiet = 0;
+            c.lineStart = lineStart;
+            c.lines = lines;
+            w = segments(v, w, to, available, first, last, k, maxDistance, maxLines, c);
+            lineStart = c.lineStart;
+            lines = c.lines;
+        }
+        if (w + 64 > to || w + 64 + reach > available)
+            break;
         // The memory's own read-ahead stops at each page of the mapping.
         _mm_prefetch(reinterpret_cast<const char*>(v + w + 4096), _MM_HINT_T0);
         const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w));
@@ -186,6 +321,7 @@ bool ForEachByte(const uint8_t* v, int64_t from, int64_t to, const std::array<ui
 // view is searched a step at a time, so that the bytes are still in the cache when they
 // are searched a second time.
 constexpr int64_t kViewBytes = 8 * 1024 * 1024;
+constexpr int64_t kViewsPerMapping = 8;
 constexpr int64_t kStepBytes = 128 * 1024;  // at most 4 GiB: pairs are 32-bit offsets
 
 // A line whose CR LF lies within the first 4,095 bytes of its chunk ends there; any other
@@ -505,17 +641,27 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         pass.copied = 0;
     };
 
+    // The file is mapped a few views at a time: each mapping costs calls to the system,
+    // whatever its size. A view starts at most a chunk before the bytes not yet seen.
+    const int64_t mapBytes = viewBytes * kViewsPerMapping + pass.overlap + kChunkSize;
+    std::unique_ptr<FileView> mapping;
+    int64_t mappingStart = 0;
     while (!pass.finished && pass.fileLength > 0) {
-        // The view [lineStart, pos + viewBytes + overlap), mapped; another program may cut
-        // the file short meanwhile, which the guard catches.
+        // The view [lineStart, pos + viewBytes + overlap); another program may cut the file
+        // short meanwhile, which the guard catches.
         pass.viewStart = pass.lineStart;
         const int64_t viewEnd = std::min(pass.fileLength, pass.pos + viewBytes + pass.overlap);
-        FileView view(*file, pass.viewStart, viewEnd - pass.viewStart);
-        if (view.IsEmpty())
-            return std::nullopt;
-        pass.view = view.Data();
-        pass.viewLength = view.Length();
-        view.Populate();
+        if (!mapping || viewEnd > mappingStart + mapping->Length()) {
+            mapping.reset();
+            mappingStart = pass.viewStart;
+            const int64_t mappingEnd = std::min(pass.fileLength, pass.viewStart + mapBytes);
+            mapping = std::make_unique<FileView>(*file, mappingStart, mappingEnd - mappingStart);
+            if (mapping->IsEmpty() || mappingEnd < viewEnd)
+                return std::nullopt;
+            mapping->Populate();
+        }
+        pass.view = mapping->Data() + (pass.viewStart - mappingStart);
+        pass.viewLength = viewEnd - pass.viewStart;
         if (!ReadViewGuarded(pass.view, pass.viewLength, Pass::RunGuarded, &pass) ||
             pass.cannotTell)
             return std::nullopt;

@@ -2,6 +2,10 @@
 
 #include "core/FileView.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -282,15 +286,37 @@ bool CrLfPairs::NextBlock()
     // One byte more than the block, so that the LF of a CR in its last byte is seen.
     const int64_t start = nextStart_;
     const int64_t length = std::min(kBlock + 1, fileLength_ - start);
-    const FileView view(file_, start, length);
-    if (view.IsEmpty()) {
-        done_ = true;
-        return false;
+    if (!mapping_ || start + length > mappingStart_ + mapping_->Length()) {
+        // A mapping costs a call to the system whatever its size: several blocks at a time.
+        mapping_.reset();
+        mappingStart_ = start;
+        const int64_t mappingLength = std::min(kBlocksPerMapping * kBlock + 1, fileLength_ - start);
+        mapping_ = std::make_unique<FileView>(file_, start, mappingLength);
+        if (mapping_->IsEmpty()) {
+            done_ = true;
+            return false;
+        }
+        // Filling a block's page tables at once saves a fault every few pages, but only where
+        // the bytes are in memory already: on a file that is still on disk it would wait for
+        // the whole block before its scan begins.
+        populate_ = mapping_->IsLikelyResident();
+        if (!populate_) {
+#if defined(Q_OS_UNIX) && defined(POSIX_FADV_WILLNEED)
+            // Faults alone read the file a little at a time, each read waited for: the
+            // system is asked for this mapping and the next at once, to read while the scan
+            // goes on.
+            posix_fadvise(file_.handle(), off_t(start), off_t(2 * mappingLength),
+                          POSIX_FADV_WILLNEED);
+#endif
+        }
     }
+    if (populate_)
+        mapping_->Populate(start - mappingStart_, length);
+    const uint8_t* data = mapping_->Data() + (start - mappingStart_);
     if (!pairs_)
         pairs_ = std::make_unique_for_overwrite<uint32_t[]>(size_t(kBlock / 2 + 1));
-    BlockRead read{view.Data(), view.Length(), pairs_.get(), 0};
-    if (!ReadViewGuarded(view.Data(), view.Length(), ReadBlock, &read)) {
+    BlockRead read{data, length, pairs_.get(), 0};
+    if (!ReadViewGuarded(data, length, ReadBlock, &read)) {
         // The file was cut short: nothing more is told; the scan reads what is left.
         done_ = true;
         return false;

@@ -7,6 +7,8 @@
 
 namespace kolbran {
 
+class FileView;
+
 // The offsets (from `data`) of every CR immediately followed by LF, both inside
 // [data, data + length), in order, written to `out`, which has room for length / 2 + 1
 // entries. Returns the count. length < 2^32.
@@ -85,13 +87,17 @@ public:
         return start;
     }
 
-    // The bytes searched through one mapped view.
+    // The bytes searched at a time, and the blocks mapped at a time.
     static constexpr int64_t kBlock = 4 * 1024 * 1024;
+    static constexpr int64_t kBlocksPerMapping = 8;
 
 private:
     bool NextBlock();
 
     QFile file_;
+    std::unique_ptr<FileView> mapping_;
+    int64_t mappingStart_ = 0;
+    bool populate_ = false;  // the mapping's page tables are filled a block at a time
     int64_t fileLength_ = 0;
     int64_t nextStart_ = 0;  // the next block's start
     bool done_ = false;

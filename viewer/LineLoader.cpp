@@ -191,8 +191,10 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
             room = std::min(room, int64_t(std::numeric_limits<LineNumber>::max()) - 1 - i);
             if (room > 0) {
                 const int64_t before = i;
+                LineIndex::Appender append(index, i + 1);
                 s = 1 + pairs->FollowNearLineEnds(s - 1, kChunkSize - 2, room, [&](int64_t start) {
-                    index.Set(++i, start + 1);
+                    ++i;
+                    append.Add(start + 1);
                 });
                 untilStatus -= i - before;
                 doc.TopLine = s;

@@ -148,6 +148,37 @@ TEST_F(FileSearchTest, LinesAcrossTheEdgesOfTheMappedViews)
         }
 }
 
+TEST_F(FileSearchTest, LongLinesAndHitsAfterManyLinesWithoutOne)
+{
+    // Kilobytes of short lines first, so that the scan goes by whole stretches of lines when
+    // it reaches the line that matters; shifted byte by byte across the stretches' edges.
+    const QByteArray quiet = QByteArray("0123456789\r\n").repeated(700);
+    struct Case {
+        const char* name;
+        QByteArray tail;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"a line of 4,094 bytes", QByteArray(4094, 'y') + "\r\n" + quiet, true},
+        {"a line of 4,095 bytes", QByteArray(4095, 'y') + "\r\n" + quiet, false},
+        {"a line of 5,000 bytes", QByteArray(5000, 'y') + "\r\n" + quiet, false},
+        {"a line of 6,000 bytes", QByteArray(6000, 'y') + "\r\n" + quiet, false},
+        {"a hit", "xabc\r\n" + quiet, true},
+        {"a hit cut by a line end", "xab\r\nc\r\n" + quiet + "ab", true},
+        {"a hit at the end", quiet + "zzabc", true},
+    };
+    for (const Case& c : cases)
+        for (int shift = 0; shift < 1100; shift += 61) {
+            SCOPED_TRACE(testing::Message() << c.name << ", shift " << shift);
+            const QString path = Write(quiet + QByteArray(shift, 'p') + "\r\n" + c.tail);
+            const std::optional<Outcome> fast = OnePass(path, QStringLiteral("abc"), 0);
+            ASSERT_EQ(fast.has_value(), c.answered);
+            if (fast) {
+                EXPECT_EQ(*fast, Viewer(path, QStringLiteral("abc"), 0));
+            }
+        }
+}
+
 TEST_F(FileSearchTest, KeepsTheLimitsOfTheIndexAndTheList)
 {
     // More than 1,000,000 lines: the warning, and the lines after it are not searched;

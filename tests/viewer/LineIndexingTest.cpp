@@ -332,6 +332,41 @@ TEST(LineIndexDisk, RandomStoresReadBack)
     EXPECT_EQ(index.Get(25'000), 0);
 }
 
+TEST(LineIndexAppender, StoresRunsAsSetDoes)
+{
+    // Runs of entries stored through appenders, with single stores between them, on both
+    // forms: across the disk form's pending blocks and up to the memory form's capacity.
+    QTemporaryDir dir;
+    for (const bool disk : {true, false}) {
+        SCOPED_TRACE(disk);
+        LineIndex index;
+        if (disk)
+            index.UseDiskForm(dir.path());
+        const int64_t first = disk ? 1 : LineIndex::kMemoryCapacity - 30'000;
+        const int64_t last = first + 40'000;
+        int64_t n = first;
+        while (n <= last) {
+            const int64_t run = std::min<int64_t>(last + 1 - n, 9'000 + n % 7);
+            {
+                LineIndex::Appender append(index, n);
+                for (int64_t k = 0; k < run; ++k, ++n)
+                    append.Add(n * 5);
+            }
+            if (n <= last) {
+                index.Set(n, n * 5);
+                ++n;
+            }
+        }
+        index.Flush();
+        for (int64_t m = first; m <= last; m += 997) {
+            const FileOffset expected = !disk && m > LineIndex::kMemoryCapacity ? 0 : m * 5;
+            EXPECT_EQ(index.Get(m), expected) << m;
+        }
+        EXPECT_EQ(index.Get(disk ? last : LineIndex::kMemoryCapacity),
+                  (disk ? last : LineIndex::kMemoryCapacity) * 5);
+    }
+}
+
 TEST(LineIndexMemory, PositionsAre64Bit)
 {
     LineIndex index;
