@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+
 namespace kolbran {
 
 FileView::FileView(QFile& file, int64_t offset, int64_t length) : file_(file)
@@ -38,6 +40,24 @@ void FileView::Populate(int64_t from, int64_t length) const
     const uintptr_t page = start & ~(pageSize - 1);
     madvise(reinterpret_cast<void*>(page), size_t(start - page + uintptr_t(length)),
             MADV_POPULATE_READ);
+#else
+    (void)from;
+    (void)length;
+#endif
+}
+
+void FileView::Release(int64_t from, int64_t length) const
+{
+#if defined(Q_OS_LINUX)
+    if (!data_ || from < 0 || length <= 0 || from >= length_)
+        return;
+    length = std::min(length, length_ - from);
+    const auto pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(data_ + from);
+    const uintptr_t first = (start + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (start + uintptr_t(length)) & ~(pageSize - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), size_t(end - first), MADV_DONTNEED);
 #else
     (void)from;
     (void)length;

@@ -26,6 +26,11 @@ public:
     // a file that is not in the cache it waits for the whole view before a byte is read.)
     // `from` and `length` limit it to part of the view (length −1: to its end).
     void Populate(int64_t from = 0, int64_t length = -1) const;
+    // Drops the page tables of the whole pages inside [from, from + length) of the view, which
+    // the caller has read and is done with: the file's pages stay in the system's cache (read
+    // again, they come back), but no longer count in this program's memory while the rest of
+    // a large view is read.
+    void Release(int64_t from, int64_t length) const;
     // true when the view's first and last pages are in memory, which tells a file read
     // lately from one still on disk (false where the system cannot tell).
     bool IsLikelyResident() const;

@@ -1,5 +1,6 @@
 #include "core/LineIndex.h"
 
+#include "core/LargeMemory.h"
 #include "core/RuntimeError.h"
 
 #include <QDir>
@@ -8,12 +9,7 @@
 #include <QTime>
 #include <QtEndian>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
 #include <cerrno>
-#include <cstdlib>
 #include <new>
 
 namespace kolbran {
@@ -116,44 +112,18 @@ namespace {
 
 constexpr size_t kTableBytes = size_t(LineIndex::kMemoryCapacity + 1) * sizeof(FileOffset);
 
-#ifdef Q_OS_LINUX
 // The table in large pages where the system offers them: a few page faults instead of two
-// thousand while a large file is indexed. Fresh anonymous memory reads as zeros.
-constexpr size_t kLargePage = size_t(2) << 20;
-constexpr size_t kMappedBytes = (kTableBytes + kLargePage - 1) / kLargePage * kLargePage;
-
+// thousand while a large file is indexed; zero pages until an entry is stored.
 FileOffset* AllocateTable()
 {
-    void* raw = mmap(nullptr, kMappedBytes + kLargePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    // Keep the aligned part only.
-    const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    if (const uintptr_t tail = start + kMappedBytes + kLargePage - (aligned + kMappedBytes))
-        munmap(reinterpret_cast<void*>(aligned + kMappedBytes), tail);
-    madvise(reinterpret_cast<void*>(aligned), kMappedBytes, MADV_HUGEPAGE);
-    return reinterpret_cast<FileOffset*>(aligned);
+    return reinterpret_cast<FileOffset*>(AllocateLarge(kTableBytes, true));
 }
-#else
-FileOffset* AllocateTable()
-{
-    return static_cast<FileOffset*>(std::calloc(kTableBytes, 1));
-}
-#endif
 
 }  // namespace
 
 void LineIndex::FreeMemory::operator()(FileOffset* p) const
 {
-#ifdef Q_OS_LINUX
-    munmap(p, kMappedBytes);
-#else
-    std::free(p);
-#endif
+    FreeLarge(reinterpret_cast<unsigned char*>(p), kTableBytes);
 }
 
 LineIndex::LineIndex() : memory_(AllocateTable())

@@ -3,7 +3,7 @@
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
-#include "images/LargeMemory.h"
+#include "core/LargeMemory.h"
 #include "images/PictureRows.h"
 #include "images/PixelOps.h"
 #include "images/TextPicture.h"

@@ -5,7 +5,7 @@
 #include "core/Numbers.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
-#include "images/LargeMemory.h"
+#include "core/LargeMemory.h"
 #include "images/PixelOps.h"
 #include "images/PictureRows.h"
 

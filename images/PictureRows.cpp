@@ -1,7 +1,7 @@
 #include "images/PictureRows.h"
 
 #include "core/FileFacade.h"
-#include "images/LargeMemory.h"
+#include "core/LargeMemory.h"
 
 #include <QFile>
 

@@ -658,14 +658,16 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
             mapping = std::make_unique<FileView>(*file, mappingStart, mappingEnd - mappingStart);
             if (mapping->IsEmpty() || mappingEnd < viewEnd)
                 return std::nullopt;
-            mapping->Populate();
         }
         pass.view = mapping->Data() + (pass.viewStart - mappingStart);
         pass.viewLength = viewEnd - pass.viewStart;
+        mapping->Populate(pass.viewStart - mappingStart, pass.viewLength);
         if (!ReadViewGuarded(pass.view, pass.viewLength, Pass::RunGuarded, &pass) ||
             pass.cannotTell)
             return std::nullopt;
         take();
+        // The bytes before the next view are done with.
+        mapping->Release(pass.viewStart - mappingStart, pass.lineStart - pass.viewStart);
     }
     if (file->size() != pass.fileLength)
         return std::nullopt;

@@ -286,6 +286,8 @@ bool CrLfPairs::NextBlock()
     // One byte more than the block, so that the LF of a CR in its last byte is seen.
     const int64_t start = nextStart_;
     const int64_t length = std::min(kBlock + 1, fileLength_ - start);
+    if (mapping_ && blockStart_ >= mappingStart_)
+        mapping_->Release(blockStart_ - mappingStart_, start - blockStart_);  // the block read last
     if (!mapping_ || start + length > mappingStart_ + mapping_->Length()) {
         // A mapping costs a call to the system whatever its size: several blocks at a time.
         mapping_.reset();

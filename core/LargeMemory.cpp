@@ -1,4 +1,4 @@
-#include "images/LargeMemory.h"
+#include "core/LargeMemory.h"
 
 #include <cstdint>
 #include <new>
@@ -22,7 +22,7 @@ size_t HugePagesFor(size_t size)
 
 }  // namespace
 
-unsigned char* AllocateLarge(size_t size)
+unsigned char* AllocateLarge(size_t size, bool zeroed)
 {
 #ifdef __linux__
     if (size >= kHugePage) {
@@ -42,6 +42,8 @@ unsigned char* AllocateLarge(size_t size)
         return data;
     }
 #endif
+    if (zeroed)
+        return new (std::nothrow) unsigned char[size]();
     return new (std::nothrow) unsigned char[size];
 }
 
