@@ -64,6 +64,66 @@ void FileView::Release(int64_t from, int64_t length) const
 #endif
 }
 
+PageTableWorker::PageTableWorker() : thread_([this] { Run(); }) {}
+
+PageTableWorker::~PageTableWorker()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        tasks_.clear();
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void PageTableWorker::Populate(const FileView& view, int64_t from, int64_t length)
+{
+    Add({&view, from, length, true});
+}
+
+void PageTableWorker::Release(const FileView& view, int64_t from, int64_t length)
+{
+    Add({&view, from, length, false});
+}
+
+void PageTableWorker::Add(const Task& task)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        tasks_.push_back(task);
+    }
+    wake_.notify_one();
+}
+
+void PageTableWorker::Wait()
+{
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return tasks_.empty() && !working_; });
+}
+
+void PageTableWorker::Run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+        if (stop_)
+            return;
+        const Task task = tasks_.front();
+        tasks_.pop_front();
+        working_ = true;
+        lock.unlock();
+        if (task.populate)
+            task.view->Populate(task.from, task.length);
+        else
+            task.view->Release(task.from, task.length);
+        lock.lock();
+        working_ = false;
+        if (tasks_.empty())
+            done_.notify_all();
+    }
+}
+
 bool FileView::IsLikelyResident() const
 {
 #if defined(Q_OS_LINUX)

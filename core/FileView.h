@@ -1,6 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 class QFile;
 
@@ -39,6 +43,43 @@ private:
     QFile& file_;
     uint8_t* data_ = nullptr;
     int64_t length_ = 0;
+};
+
+// Fills and drops the page tables of views on a thread of its own, so that a scan of a
+// large file spends its own time on the bytes rather than on the system's bookkeeping (on a
+// file still on disk, the filling also reads ahead of the scan). Tasks run in the order
+// given; a view with tasks pending must outlive them: Wait() before it goes (the destructor
+// drops what has not started and waits for the task in progress).
+class PageTableWorker {
+public:
+    PageTableWorker();
+    ~PageTableWorker();
+    PageTableWorker(const PageTableWorker&) = delete;
+    PageTableWorker& operator=(const PageTableWorker&) = delete;
+
+    // FileView::Populate and FileView::Release, later, on the worker's thread.
+    void Populate(const FileView& view, int64_t from, int64_t length);
+    void Release(const FileView& view, int64_t from, int64_t length);
+    // Returns when every task given so far has run.
+    void Wait();
+
+private:
+    struct Task {
+        const FileView* view;
+        int64_t from;
+        int64_t length;
+        bool populate;
+    };
+    void Add(const Task& task);
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Task> tasks_;
+    bool working_ = false;
+    bool stop_ = false;
+    std::thread thread_;  // last: it starts once the rest is set up
 };
 
 // Runs `read(context)`, which reads the bytes [low, low + length) of a view. Another program

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -646,28 +647,43 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     const int64_t mapBytes = viewBytes * kViewsPerMapping + pass.overlap + kChunkSize;
     std::unique_ptr<FileView> mapping;
     int64_t mappingStart = 0;
+    // Beyond one view, the page tables are filled ahead of the scan and dropped behind it on
+    // a second thread. (Declared after the mapping: it stops before the mapping goes.)
+    std::optional<PageTableWorker> pages;
+    if (pass.fileLength > viewBytes)
+        pages.emplace();
     while (!pass.finished && pass.fileLength > 0) {
         // The view [lineStart, pos + viewBytes + overlap); another program may cut the file
         // short meanwhile, which the guard catches.
         pass.viewStart = pass.lineStart;
         const int64_t viewEnd = std::min(pass.fileLength, pass.pos + viewBytes + pass.overlap);
         if (!mapping || viewEnd > mappingStart + mapping->Length()) {
+            if (pages)
+                pages->Wait();
             mapping.reset();
             mappingStart = pass.viewStart;
             const int64_t mappingEnd = std::min(pass.fileLength, pass.viewStart + mapBytes);
             mapping = std::make_unique<FileView>(*file, mappingStart, mappingEnd - mappingStart);
             if (mapping->IsEmpty() || mappingEnd < viewEnd)
                 return std::nullopt;
+            if (pages)
+                pages->Populate(*mapping, 0, viewEnd - mappingStart);
         }
         pass.view = mapping->Data() + (pass.viewStart - mappingStart);
         pass.viewLength = viewEnd - pass.viewStart;
-        mapping->Populate(pass.viewStart - mappingStart, pass.viewLength);
+        if (pages)
+            pages->Populate(*mapping, viewEnd - mappingStart, viewBytes);  // the next view, ahead
+        else
+            mapping->Populate(pass.viewStart - mappingStart, pass.viewLength);
         if (!ReadViewGuarded(pass.view, pass.viewLength, Pass::RunGuarded, &pass) ||
             pass.cannotTell)
             return std::nullopt;
         take();
         // The bytes before the next view are done with.
-        mapping->Release(pass.viewStart - mappingStart, pass.lineStart - pass.viewStart);
+        if (pages)
+            pages->Release(*mapping, pass.viewStart - mappingStart, pass.lineStart - pass.viewStart);
+        else
+            mapping->Release(pass.viewStart - mappingStart, pass.lineStart - pass.viewStart);
     }
     if (file->size() != pass.fileLength)
         return std::nullopt;

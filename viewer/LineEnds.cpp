@@ -271,6 +271,8 @@ CrLfPairs::CrLfPairs(const QFile& file, int64_t from) : file_(file.fileName()), 
         return;
     }
     fileLength_ = file_.size();
+    if (fileLength_ - from > kBlock)
+        pages_ = std::make_unique<PageTableWorker>();
 }
 
 CrLfPairs::~CrLfPairs() = default;
@@ -286,10 +288,17 @@ bool CrLfPairs::NextBlock()
     // One byte more than the block, so that the LF of a CR in its last byte is seen.
     const int64_t start = nextStart_;
     const int64_t length = std::min(kBlock + 1, fileLength_ - start);
-    if (mapping_ && blockStart_ >= mappingStart_)
-        mapping_->Release(blockStart_ - mappingStart_, start - blockStart_);  // the block read last
+    if (mapping_ && blockStart_ >= mappingStart_) {
+        // The block read last is done with.
+        if (pages_)
+            pages_->Release(*mapping_, blockStart_ - mappingStart_, start - blockStart_);
+        else
+            mapping_->Release(blockStart_ - mappingStart_, start - blockStart_);
+    }
     if (!mapping_ || start + length > mappingStart_ + mapping_->Length()) {
         // A mapping costs a call to the system whatever its size: several blocks at a time.
+        if (pages_)
+            pages_->Wait();
         mapping_.reset();
         mappingStart_ = start;
         const int64_t mappingLength = std::min(kBlocksPerMapping * kBlock + 1, fileLength_ - start);
@@ -312,8 +321,15 @@ bool CrLfPairs::NextBlock()
 #endif
         }
     }
-    if (populate_)
+    if (populate_ && pages_) {
+        // On the worker's thread: this block (at once, where the scan has not got to it
+        // first) and the next, so that it is ready when the scan comes to it.
+        if (start == mappingStart_)
+            pages_->Populate(*mapping_, 0, length);
+        pages_->Populate(*mapping_, start - mappingStart_ + kBlock, kBlock + 1);
+    } else if (populate_) {
         mapping_->Populate(start - mappingStart_, length);
+    }
     const uint8_t* data = mapping_->Data() + (start - mappingStart_);
     if (!pairs_)
         pairs_ = std::make_unique_for_overwrite<uint32_t[]>(size_t(kBlock / 2 + 1));

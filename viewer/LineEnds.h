@@ -8,6 +8,7 @@
 namespace kolbran {
 
 class FileView;
+class PageTableWorker;
 
 // The offsets (from `data`) of every CR immediately followed by LF, both inside
 // [data, data + length), in order, written to `out`, which has room for length / 2 + 1
@@ -98,6 +99,9 @@ private:
     std::unique_ptr<FileView> mapping_;
     int64_t mappingStart_ = 0;
     bool populate_ = false;  // the mapping's page tables are filled a block at a time
+    // Past one block, the page tables are filled ahead of the scan and dropped behind it on
+    // a second thread. (Declared after the mapping: it stops before the mapping goes.)
+    std::unique_ptr<PageTableWorker> pages_;
     int64_t fileLength_ = 0;
     int64_t nextStart_ = 0;  // the next block's start
     bool done_ = false;

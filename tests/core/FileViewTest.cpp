@@ -1,4 +1,5 @@
-// Mapped views of a file, and reads of a view whose file is cut short.
+// Mapped views of a file, their page tables filled and dropped on a second thread, and reads
+// of a view whose file is cut short.
 #include "core/FileView.h"
 
 #include <QFile>
@@ -65,6 +66,44 @@ TEST_F(FileViewTest, ReadingPastTheEndOfAFileCutShortIsCaught)
     EXPECT_TRUE(ReadViewGuarded(view.Data(), 4096, AddBytes, &head));
     EXPECT_EQ(head.total, 4096);
     EXPECT_FALSE(ReadViewGuarded(view.Data(), view.Length(), AddBytes, &sum));
+#endif
+}
+
+TEST_F(FileViewTest, PageTablesFilledAndDroppedElsewhereLeaveTheBytesAsTheyAre)
+{
+    const FileView view(file, 0, 1 << 20);
+    ASSERT_FALSE(view.IsEmpty());
+    {
+        PageTableWorker pages;
+        // Filled, dropped (ranges that do not cover a whole page, and beyond the view, too)
+        // and filled again while the view is read here.
+        pages.Populate(view, 0, 1 << 20);
+        pages.Release(view, 0, 1 << 19);
+        pages.Release(view, 100, 50);
+        pages.Populate(view, 1 << 19, 1 << 21);
+        pages.Release(view, (1 << 20) - 4096, 1 << 21);
+        Sum sum{view.Data(), view.Length()};
+        EXPECT_TRUE(ReadViewGuarded(view.Data(), view.Length(), AddBytes, &sum));
+        EXPECT_EQ(sum.total, 1 << 20);
+        pages.Wait();
+        Sum again{view.Data(), view.Length()};
+        EXPECT_TRUE(ReadViewGuarded(view.Data(), view.Length(), AddBytes, &again));
+        EXPECT_EQ(again.total, 1 << 20);
+        // Work still waiting when the worker goes is dropped; the view stays readable.
+        for (int i = 0; i < 64; ++i)
+            pages.Populate(view, 0, 1 << 20);
+    }
+    Sum after{view.Data(), 4096};
+    EXPECT_TRUE(ReadViewGuarded(view.Data(), 4096, AddBytes, &after));
+    EXPECT_EQ(after.total, 4096);
+#ifdef Q_OS_UNIX
+    // Filling pages past the end of a file cut short is no fault: the read here still is.
+    ASSERT_TRUE(QFile(path).resize(4096));
+    PageTableWorker pages;
+    pages.Populate(view, 0, 1 << 20);
+    pages.Wait();
+    Sum cut{view.Data(), view.Length()};
+    EXPECT_FALSE(ReadViewGuarded(view.Data(), view.Length(), AddBytes, &cut));
 #endif
 }
 
