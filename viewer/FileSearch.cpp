@@ -113,6 +113,21 @@ constexpr int kQuietWindows = 32;
 // The memory's own read-ahead stops at each page of the mapping.
 constexpr int64_t kPrefetchAhead = 4096;
 
+// The CR LF pairs among the 64 bytes at v + x: bit i set when v[x + i] is CR and
+// v[x + i + 1] is LF (a0, a1: the 64 bytes, already loaded).
+__attribute__((target("avx2"))) inline uint64_t CrLfPairs64Avx2(const uint8_t* v, int64_t x, __m256i a0,
+                                                                 __m256i a1)
+{
+    const __m256i cr = _mm256_set1_epi8(0x0D), lf = _mm256_set1_epi8(0x0A);
+    const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 1));
+    const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 33));
+    return uint64_t(uint32_t(_mm256_movemask_epi8(
+               _mm256_and_si256(_mm256_cmpeq_epi8(a0, cr), _mm256_cmpeq_epi8(l0, lf))))) |
+           uint64_t(uint32_t(_mm256_movemask_epi8(
+               _mm256_and_si256(_mm256_cmpeq_epi8(a1, cr), _mm256_cmpeq_epi8(l1, lf)))))
+               << 32;
+}
+
 // The wide loop's fast part: whole segments from `from` that hold no possible start of the
 // text and at least one CR LF pair each, counted in vector registers only. Returns the
 // offset reached; `c` moves on as CountWindowsAvx2's does (lineStart exactly).
@@ -182,14 +197,7 @@ CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
         for (int64_t x = w - 64;; x -= 64) {
             const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
             const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 32));
-            const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 1));
-            const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 33));
-            const uint64_t pairs =
-                uint64_t(uint32_t(_mm256_movemask_epi8(
-                    _mm256_and_si256(_mm256_cmpeq_epi8(a0, cr), _mm256_cmpeq_epi8(l0, lf))))) |
-                uint64_t(uint32_t(_mm256_movemask_epi8(
-                    _mm256_and_si256(_mm256_cmpeq_epi8(a1, cr), _mm256_cmpeq_epi8(l1, lf)))))
-                    << 32;
+            const uint64_t pairs = CrLfPairs64Avx2(v, x, a0, a1);
             if (pairs != 0) {
                 c.lineStart = x + 63 - std::countl_zero(pairs) + 2;
                 break;
@@ -230,7 +238,6 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
                  const std::vector<int>& first, const std::vector<int>& last, int64_t k,
                  int64_t maxDistance, int64_t maxLines, LineCount& c)
 {
-    const __m256i cr = _mm256_set1_epi8(0x0D), lf = _mm256_set1_epi8(0x0A);
     // Everything in registers: the bytes read could otherwise alias the state.
     __m256i firstSet[4], lastSet[4];
     const int firstCount = int(std::min<size_t>(first.size(), 4));
@@ -283,14 +290,7 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
             if (!_mm256_testz_si256(f, f))
                 break;
         }
-        const __m256i l0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w + 1));
-        const __m256i l1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + w + 33));
-        const uint64_t pairs =
-            uint64_t(uint32_t(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(a0, cr), _mm256_cmpeq_epi8(l0, lf))))) |
-            uint64_t(uint32_t(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(a1, cr), _mm256_cmpeq_epi8(l1, lf)))))
-                << 32;
+        const uint64_t pairs = CrLfPairs64Avx2(v, w, a0, a1);
         const int64_t n = std::popcount(pairs);
         if (lines + n >= maxLines)
             break;
