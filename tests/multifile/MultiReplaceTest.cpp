@@ -258,7 +258,7 @@ TEST_F(ReplaceFileTest, BatchedRunStopsAtAFileThatCannotBePutInPlace)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("b.bak")));
     const LineReplacer r(0, QStringLiteral("x"), QStringLiteral("y"));
     ReplaceRun run(state, [this](const QString& t) { text += t; });
-    for (const QString name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}) {
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}) {
         run.Log().BeginFile(name);
         const FileReplaceResult result = ReplaceInFile(state, dir.filePath(name), r, run.Log(), {}, run.Batch());
         EXPECT_EQ(result.outcome, FileReplaceOutcome::Replaced);

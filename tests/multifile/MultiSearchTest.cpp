@@ -180,8 +180,9 @@ TEST(ResultBox, PastTheLimitAFilesResultsComeAtItsEndInOrder)
         EXPECT_EQ(all, expected);
         EXPECT_EQ(box.BoxSize(), 1001 * 1000);
         // The chunks: 131,060 characters or more each but the last.
-        if (!debug)
+        if (!debug) {
             EXPECT_EQ(given.size(), 301 + 6);
+        }
     }
 }
 
