@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kolbran {
 
@@ -83,8 +84,42 @@ qint64 IntFloor(double value)
     return qint64(std::floor(value));
 }
 
+namespace {
+
+// Val of the commonest text, a whole number of up to 15 digits with an optional sign (blanks
+// anywhere), read in place: the exact integer, as the full reading below gives it (−0 too).
+// nullopt for anything else.
+std::optional<double> WholeNumberVal(QStringView text)
+{
+    bool negative = false, sign = false;
+    int digits = 0;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
+            continue;
+        if (u >= u'0' && u <= u'9') {
+            if (++digits > 15)
+                return std::nullopt;
+            value = value * 10 + (u - u'0');
+        } else if ((u == u'-' || u == u'+') && !sign && digits == 0) {
+            sign = true;
+            negative = u == u'-';
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return negative ? -double(value) : double(value);
+}
+
+}  // namespace
+
 double Val(QStringView text)
 {
+    if (const std::optional<double> whole = WholeNumberVal(text))
+        return *whole;
     // Collect the characters that matter, skipping blanks, tabs and line feeds.
     QString s;
     s.reserve(text.size());

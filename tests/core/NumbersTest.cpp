@@ -83,9 +83,14 @@ TEST(Numbers, ValReadsTheLeadingNumber)
         {"abc", 0},        {"", 0},            {"-", 0},         {"&HFF", 255},  {"&hff", 255},
         {"&HFFFF", -1},    {"&H7FFF", 32767},  {"&H10000", 65536}, {"&O17", 15}, {"&17", 15},
         {"&Hxyz", 0},      {"\t7\n", 7},       {"１２", 0},
+        // Whole numbers (read in place) and their near misses (read in full).
+        {"007", 7},        {"- 42", -42},      {"+-3", 0},       {"3-", 3},      {"12,5", 12},
+        {"123456789012345", 123456789012345.0}, {"-9007199254740993", -9007199254740992.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_TRUE(std::signbit(Val(u"-0")));
+    EXPECT_FALSE(std::signbit(Val(u"0")));
 }
 
 TEST(Numbers, IsNumericTakesOnlyAWholeNumber)
