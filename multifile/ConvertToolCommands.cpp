@@ -5,6 +5,7 @@
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
 #include "core/ToolRegistry.h"
+#include "multifile/FileRewrite.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiConvert.h"
 #include "multifile/MultiDelete.h"
@@ -111,10 +112,42 @@ std::optional<QStringList> ChooseFiles(const QString& folder, const QStringList&
 // Every file through `one`, which returns its status word and whether it is a warning; a
 // failure is reported as the window reports it and the run goes on. 1 when any file was
 // refused, failed or warned.
+// Runs `one` on each file and prints "NAME: word" for it. With `batch`, the files whose new
+// versions wait in the batch are put in place a batch at a time, and the lines are held back
+// until their files are in place: when one cannot be, the lines of the files before it go
+// out, it is reported failed, and the run stops there with the files after it as they were.
 int RunFiles(AppState& state, const QString& folder, const QStringList& names,
-             const std::function<std::pair<QString, bool>(const QString& name, const QString& path)>& one)
+             const std::function<std::pair<QString, bool>(const QString& name, const QString& path)>& one,
+             RewriteBatch* batch = nullptr)
 {
     int status = 0;
+    QList<std::pair<QString, QString>> held;  // names and words not yet printed
+    QList<qsizetype> waitingEnds;             // for each waiting file, the held lines up to its own
+    const auto print = [](const QString& name, const QString& word) {
+        ToolPrint(name + QStringLiteral(": ") + word + u'\n');
+    };
+    const auto commit = [&]() {
+        qsizetype placed = 0;
+        try {
+            if (batch)
+                batch->Commit(&placed);
+        } catch (const RuntimeError& e) {
+            const qsizetype failed = waitingEnds.value(placed, held.size()) - 1;
+            for (qsizetype i = 0; i < failed; ++i)
+                print(held[i].first, held[i].second);
+            ReportError(state, e, 0);
+            if (failed >= 0 && failed < held.size())
+                print(held[failed].first, QStringLiteral("failed"));
+            held.clear();
+            waitingEnds.clear();
+            return false;
+        }
+        for (const auto& [name, word] : held)
+            print(name, word);
+        held.clear();
+        waitingEnds.clear();
+        return true;
+    };
     for (const QString& name : names) {
         QString word;
         try {
@@ -127,9 +160,13 @@ int RunFiles(AppState& state, const QString& folder, const QStringList& names,
             word = QStringLiteral("failed");
             status = 1;
         }
-        ToolPrint(name + QStringLiteral(": ") + word + u'\n');
+        held.append({name, word});
+        if (batch && waitingEnds.size() < batch->Waiting())
+            waitingEnds.append(held.size());
+        if ((!batch || batch->Full() || batch->Waiting() == 0) && !commit())
+            return 1;
     }
-    return status;
+    return commit() ? status : 1;
 }
 
 std::pair<QString, bool> Refused(const QString& name, const QString& reason)
@@ -189,17 +226,19 @@ int RunDeleteLines(ToolContext& c)
     if (!names)
         return 1;
     state.settings.NoBackup = !a.backup;
+    // The new versions are synced a batch at a time: one flush of the disk for many files.
+    RewriteBatch batch(state);
     return RunFiles(state, folder, *names, [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
         QString reason;
         // Without --rule the stored rules are read again for every file, as the window does.
         const QList<DeleteRule> now = a.rules.isEmpty() ? CurrentDeleteRules(state) : a.rules;
-        switch (DeleteLinesInFile(state, path, now, {}, &reason)) {
+        switch (DeleteLinesInFile(state, path, now, {}, &reason, &batch)) {
         case DeleteOutcome::Rewritten: return {QStringLiteral("rewritten"), false};
         case DeleteOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
         case DeleteOutcome::Refused: return Refused(name, reason);
         }
         return {QString(), true};
-    });
+    }, &batch);
 }
 
 // A failure outside one file's handling is reported as the window reports it.

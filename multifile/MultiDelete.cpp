@@ -22,7 +22,7 @@ QString DeleteLinesQuestion(const AppState& state, const QString& name)
 }
 
 DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QList<DeleteRule>& rules,
-                                const DeleteStep& step, QString* reason)
+                                const DeleteStep& step, QString* reason, RewriteBatch* batch)
 {
     state.doc.DocumentName = path;  // errors name the file
     TransformOptions t;
@@ -40,7 +40,7 @@ DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QLis
             cancelled = !done;
             return done;
         },
-        reason);
+        reason, batch);
     if (result == RewriteResult::Refused)
         return DeleteOutcome::Refused;
     return cancelled ? DeleteOutcome::Cancelled : DeleteOutcome::Rewritten;

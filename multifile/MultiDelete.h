@@ -12,6 +12,7 @@
 namespace kolbran {
 
 struct AppState;
+class RewriteBatch;
 
 // The delete-line rules as KOLBRAN.DAT holds them now (read again for every file, so that a
 // rule registered meanwhile counts), ready for a run.
@@ -32,7 +33,8 @@ using DeleteStep = std::function<bool(int64_t done, int64_t total)>;
 // Drops from one file every line a rule's key begins, with the count − 1 lines after it
 // (those are not tested), and puts the rest in its place in the file's own encoding; other
 // bytes stay as read. Throws RuntimeError on a read or write failure (the file unchanged).
+// With `batch` the new version waits there to take the file's place (RewriteBatch).
 DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QList<DeleteRule>& rules,
-                                const DeleteStep& step, QString* reason = nullptr);
+                                const DeleteStep& step, QString* reason = nullptr, RewriteBatch* batch = nullptr);
 
 }  // namespace kolbran

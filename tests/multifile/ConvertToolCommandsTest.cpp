@@ -50,4 +50,45 @@ TEST_F(MultiConvertToolTest, DeleteLinesWithRulesOrRefuses)
               1);
 }
 
+TEST_F(MultiConvertToolTest, DeleteLinesPutsTheFilesInPlaceABatchAtATimeAndTellsInOrder)
+{
+    // 20 files: a full batch of 16, then the rest at the end; every line printed once, in order.
+    QString expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        Write(name, "// drop\r\nkeep " + QByteArray::number(i) + "\r\n");
+        expected += name + QStringLiteral(": rewritten\n");
+    }
+    testing::internal::CaptureStdout();
+    const int status = Run(QStringLiteral("multi-delete-lines"),
+                           {Path({}), QStringLiteral("--rule"), QStringLiteral("//=1"), QStringLiteral("--backup")});
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, expected);
+    for (int i = 0; i < 20; ++i) {
+        const QString base = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(Read(base + QStringLiteral(".txt")), "keep " + QByteArray::number(i) + "\r\n");
+        EXPECT_EQ(Read(base + QStringLiteral(".bak")), "// drop\r\nkeep " + QByteArray::number(i) + "\r\n");
+    }
+    EXPECT_EQ(QDir(Path({})).entryList(QDir::Files | QDir::Hidden).size(), 40);  // no temporary file left
+}
+
+TEST_F(MultiConvertToolTest, DeleteLinesStopsAtAFileThatCannotTakeItsPlace)
+{
+    // b's backup name is a folder: b cannot be put in place; a already is, c stays as it was.
+    for (const char* name : {"a", "b", "c"})
+        Write(QString::fromLatin1(name) + QStringLiteral(".txt"), "// drop\r\nkeep\r\n");
+    ASSERT_TRUE(QDir(Path({})).mkdir(QStringLiteral("b.bak")));
+    testing::internal::CaptureStdout();
+    const int status = Run(QStringLiteral("multi-delete-lines"),
+                           {Path({}), QStringLiteral("--rule"), QStringLiteral("//=1"), QStringLiteral("--backup")});
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, QStringLiteral("a.txt: rewritten\nb.txt: failed\n"));
+    EXPECT_EQ(Read(QStringLiteral("a.txt")), "keep\r\n");
+    EXPECT_EQ(Read(QStringLiteral("b.txt")), "// drop\r\nkeep\r\n");
+    EXPECT_EQ(Read(QStringLiteral("c.txt")), "// drop\r\nkeep\r\n");
+    EXPECT_EQ(QDir(Path({})).entryList(QDir::Files | QDir::Hidden).size(), 4);  // a, a.bak, b, c
+}
+
 }  // namespace
