@@ -190,6 +190,33 @@ void PngWarning(png_structp png, png_const_charp)
     *static_cast<bool*>(png_get_error_ptr(png)) = true;
 }
 
+// libpng's read and info structures, freed with their holder. Errors jump back to the
+// caller's setjmp; warnings set `*warned`.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() { Free(); }
+
+    bool Create(bool* warned)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, warned, PngError, PngWarning);
+        if (png)
+            info = png_create_info_struct(png);
+        return png && info;
+    }
+    void Free()
+    {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        png = nullptr;
+        info = nullptr;
+    }
+};
+
 // One row of 8- or 16-bit RGB samples as 32-bit pixels. 16-bit samples are big-endian and
 // rounded as Qt's 64-bit to 32-bit conversion rounds them.
 void PngRgbRow(const unsigned char* in, int width, int depth, QRgb* out)
@@ -225,12 +252,6 @@ bool PlainRgbHeader(png_structp png, png_infop info, const bool& warned, int& wi
 
 class PngRows final : public KeptRows {
 public:
-    ~PngRows() override
-    {
-        if (png_)
-            png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
-    }
-
     bool Start(const QString& path)
     {
         if (!OpenFile(path))
@@ -238,25 +259,21 @@ public:
         unsigned char signature[8];
         if (std::fread(signature, 1, 8, file_) != 8 || png_sig_cmp(signature, 0, 8) != 0)
             return false;
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &warned_, PngError, PngWarning);
-        if (!png_)
+        if (!png_.Create(&warned_))
             return false;
-        info_ = png_create_info_struct(png_);
-        if (!info_)
+        if (setjmp(png_jmpbuf(png_.png)))
             return false;
-        if (setjmp(png_jmpbuf(png_)))
-            return false;
-        png_init_io(png_, file_);
-        png_set_sig_bytes(png_, 8);
+        png_init_io(png_.png, file_);
+        png_set_sig_bytes(png_.png, 8);
         int w = 0, h = 0;
-        if (!PlainRgbHeader(png_, info_, warned_, w, h, depth_))
+        if (!PlainRgbHeader(png_.png, png_.info, warned_, w, h, depth_))
             return false;
         SetSize(w, h);
         line_.resize(size_t(w) * size_t(depth_ / 8) * 3);
         return true;
     }
 
-    bool HasResolution() const override { return png_get_valid(png_, info_, PNG_INFO_pHYs) != 0; }
+    bool HasResolution() const override { return png_get_valid(png_.png, png_.info, PNG_INFO_pHYs) != 0; }
 
 protected:
     bool ReadRow(QRgb* out) override
@@ -270,14 +287,13 @@ protected:
 private:
     bool ReadLine()
     {
-        if (setjmp(png_jmpbuf(png_)))
+        if (setjmp(png_jmpbuf(png_.png)))
             return false;
-        png_read_row(png_, line_.data(), nullptr);
+        png_read_row(png_.png, line_.data(), nullptr);
         return true;
     }
 
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
+    PngReader png_;
     int depth_ = 8;
     std::vector<unsigned char> line_;
 };
@@ -388,31 +404,21 @@ private:
 // than plain text and IEND, any byte after IEND.
 class InflatedPngRows final : public KeptRows {
 public:
-    ~InflatedPngRows() override
-    {
-        if (png_)
-            png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
-    }
-
     bool Start(const QString& path)
     {
         if (!OpenFile(path) || !ReadFile())
             return false;
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &warned_, PngError, PngWarning);
-        if (!png_)
-            return false;
-        info_ = png_create_info_struct(png_);
-        if (!info_)
+        if (!png_.Create(&warned_))
             return false;
         PngSource source{file_bytes_.Data(), file_bytes_.Size(), 0};
-        if (setjmp(png_jmpbuf(png_)))
+        if (setjmp(png_jmpbuf(png_.png)))
             return false;
-        png_set_read_fn(png_, &source, ReadFromSource);
+        png_set_read_fn(png_.png, &source, ReadFromSource);
         int w = 0, h = 0;
-        if (!PlainRgbHeader(png_, info_, warned_, w, h, depth_))
+        if (!PlainRgbHeader(png_.png, png_.info, warned_, w, h, depth_))
             return false;
-        hasResolution_ = png_get_valid(png_, info_, PNG_INFO_pHYs) != 0;
-        png_destroy_read_struct(&png_, &info_, nullptr);
+        hasResolution_ = png_get_valid(png_.png, png_.info, PNG_INFO_pHYs) != 0;
+        png_.Free();
         // libpng stops after the first IDAT's length and type.
         if (source.at < 16 || std::memcmp(file_bytes_.Data() + source.at - 4, "IDAT", 4) != 0)
             return false;
@@ -518,8 +524,7 @@ private:
         return result == LIBDEFLATE_SUCCESS && in == length && out == raw;
     }
 
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
+    PngReader png_;
     ByteBuffer file_bytes_;
     ByteBuffer raw_;  // each row: its filter type, then its samples
     std::vector<unsigned char> above_;  // the zeros above the first row
