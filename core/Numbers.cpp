@@ -86,6 +86,12 @@ qint64 IntFloor(double value)
 
 namespace {
 
+// The characters Val skips wherever they stand.
+bool SkippedByVal(char16_t u)
+{
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+}
+
 // Val of the commonest text, a whole number of up to 15 digits with an optional sign (blanks
 // anywhere), read in place: the exact integer, as the full reading below gives it (−0 too).
 // nullopt for anything else.
@@ -96,7 +102,7 @@ std::optional<double> WholeNumberVal(QStringView text)
     qint64 value = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
+        if (SkippedByVal(u))
             continue;
         if (u >= u'0' && u <= u'9') {
             if (++digits > 15)
@@ -124,7 +130,7 @@ double Val(QStringView text)
     QString s;
     s.reserve(text.size());
     for (QChar c : text)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+        if (!SkippedByVal(c.unicode()))
             s.append(c);
     qsizetype i = 0;
     if (s.size() >= 2 && s[0] == u'&') {
