@@ -1,7 +1,9 @@
 // kolbran [--settings-dir DIR] [FILE]: the viewer. The rest of the command line is the file name.
+// kolbran --version, alone, prints the name and version (a file of that name opens as ./--version).
 #include "core/AppState.h"
 #include "core/Fonts.h"
 #include "core/SettingsFolder.h"
+#include "core/Version.h"
 #include "core/ui/QtPrompter.h"
 #include "core/ui/WindowRegistry.h"
 #include "generators/ui/GeneratorsWindows.h"
@@ -9,11 +11,20 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
+    // Before the application: the version needs no screen.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const QByteArray line = kolbran::VersionLine().toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kolbran"));
-    QApplication::setApplicationVersion(QStringLiteral(KOLBRAN_VERSION));
+    QApplication::setApplicationName(kolbran::ProgramName());
+    QApplication::setApplicationVersion(kolbran::ProgramVersion());
     kolbran::InstallFontSubstitutions();
     // Qt's own dialog texts in Japanese, like the program's, whatever the locale.
     kolbran::InstallQtJapaneseTranslation(app);

@@ -1,4 +1,4 @@
-// kolbran-tool [--settings-dir DIR] SUBCOMMAND [ARGS] [OPTIONS]: Kolbran's file tools without windows.
+// kolbran-tool [GLOBAL OPTIONS] SUBCOMMAND [ARGS] [OPTIONS]: Kolbran's file tools without windows.
 //
 // Built twice. kolbran-tool-gui holds every subcommand. kolbran-tool (KOLBRAN_TOOL_CORE)
 // holds the subcommands that need QtCore only, so that it starts without loading QtGui and
@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/ToolRegistry.h"
+#include "core/Version.h"
 #ifndef KOLBRAN_TOOL_CORE
 #include "generators/ToolCommands.h"
 
@@ -32,24 +33,74 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
+
+// The options that stand before the subcommand, in any order. One more is a field here and
+// a row of kGlobalOptions.
+struct GlobalOptions {
+    QString settingsDir;
+    bool version = false;
+    bool help = false;
+    qsizetype subcommand = 0;  // the index of the subcommand's name (past the end when none)
+};
+
+struct GlobalOption {
+    const char* name;
+    bool takesValue;
+    void (*take)(GlobalOptions& options, const QString& value);
+};
+
+const GlobalOption kGlobalOptions[] = {
+    {"--settings-dir", true, [](GlobalOptions& o, const QString& dir) { o.settingsDir = dir; }},
+    {"--version", false, [](GlobalOptions& o, const QString&) { o.version = true; }},
+    {"--help", false, [](GlobalOptions& o, const QString&) { o.help = true; }},
+    {"-h", false, [](GlobalOptions& o, const QString&) { o.help = true; }},
+};
+
+// Takes the global options from the start of `args` (the program's name left out); the
+// first other argument is the subcommand. A problem is the usage error's text.
+GlobalOptions TakeGlobalOptions(const QStringList& args, QString* problem)
+{
+    GlobalOptions options;
+    qsizetype& i = options.subcommand;
+    for (; i < args.size(); ++i) {
+        const auto row =
+            std::find_if(std::begin(kGlobalOptions), std::end(kGlobalOptions),
+                         [&](const GlobalOption& o) { return args[i] == QLatin1String(o.name); });
+        if (row == std::end(kGlobalOptions))
+            break;
+        QString value;
+        if (row->takesValue) {
+            if (i + 1 >= args.size()) {
+                *problem = QStringLiteral("option '%1' needs a value").arg(args[i]);
+                return options;
+            }
+            value = args[++i];
+        }
+        row->take(options, value);
+    }
+    return options;
+}
 
 QString Usage(const kolbran::ToolRegistry& registry)
 {
     QString text = QStringLiteral(
         "usage: kolbran-tool [--settings-dir DIR] SUBCOMMAND [ARGS] [OPTIONS]\n"
-        "       kolbran-tool --help\n"
+        "       kolbran-tool --help | --version\n"
         "       kolbran-tool SUBCOMMAND --help\n"
         "\n"
         "Runs Kolbran's file tools without windows; files are written as the windows write them.\n"
         "\n"
+        "Options before the subcommand:\n"
+        "  --settings-dir DIR  read KOLBRAN.DAT and KOLBRAN.INI in DIR\n"
+        "  --version           print the program's name and version\n"
+        "\n"
         "Common options:\n"
-        "  --settings-dir DIR  read KOLBRAN.DAT and KOLBRAN.INI in DIR (before the subcommand)\n"
         "  -o OUT              the output file (default: the name the window would propose)\n"
         "  --force             overwrite an existing output instead of refusing\n"
+        "  --                  the arguments after it are no options (a text that starts with -)\n"
         "\n"
         "Exit status: 0 success, 1 the operation refused or failed, 2 usage error.\n"
         "\n"
@@ -58,8 +109,8 @@ QString Usage(const kolbran::ToolRegistry& registry)
         text += QStringLiteral("  (none)\n");
     for (const kolbran::ToolCommand& c : registry.Commands()) {
         text += QStringLiteral("  ") + c.name.leftJustified(15) + u' ' + c.summary + u'\n';
-        if (!c.usage.isEmpty())
-            text += QStringLiteral("  ") + QString(16, u' ') + c.usage + u'\n';
+        text += QStringLiteral("  ") + QString(16, u' ') +
+                kolbran::ToolUsageLine(c.name, c.syntax) + u'\n';
     }
     return text;
 }
@@ -68,7 +119,7 @@ int UsageError(const QString& message)
 {
     kolbran::ToolPrintError(QStringLiteral("kolbran-tool: ") + message +
                             QStringLiteral(" (see kolbran-tool --help)"));
-    return 2;
+    return kolbran::kToolUsageStatus;
 }
 
 // Standard error carries the program's messages only: Qt's note about a missing runtime
@@ -79,11 +130,6 @@ void DropSessionNotes(QtMsgType type, const QMessageLogContext& context, const Q
         return;
     const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-}
-
-bool IsHelp(const QString& arg)
-{
-    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
 }
 
 #ifdef KOLBRAN_TOOL_CORE
@@ -159,21 +205,20 @@ int main(int argc, char* argv[])
     kolbran::RegisterMultiReplaceToolCommands(registry);
 
     // A subcommand that draws nothing starts without the GUI platform, which costs more
-    // than indexing a large file.
-    const kolbran::ToolCommand* named = nullptr;
-    {
-        int i = 1;
-        if (i < argc && std::strcmp(argv[i], "--settings-dir") == 0)
-            i += 2;
-        if (i < argc)
-            named = registry.Find(QString::fromLocal8Bit(argv[i]));
-    }
-    const bool gui = !named || named->needsGui;
+    // than indexing a large file; the version and the global options' errors need none.
+    QString globalProblem;
+    QStringList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs.append(QString::fromLocal8Bit(argv[i]));
+    const GlobalOptions early = TakeGlobalOptions(rawArgs, &globalProblem);
+    const kolbran::ToolCommand* named =
+        early.help ? nullptr : registry.Find(rawArgs.value(early.subcommand));
+    const bool gui = globalProblem.isEmpty() && !early.version && (!named || named->needsGui);
 #ifdef KOLBRAN_TOOL_CORE
     // Subcommands this program does not hold (and the lists of all of them) are run by
     // kolbran-tool-gui.
     QCoreApplication coreApp(argc, argv);
-    if (gui && !(argc == 2 && std::strcmp(argv[1], "--settings-dir") == 0))
+    if (gui)
         return RunGuiTool(argc, argv);
 #else
     // Pictures made without the GUI platform take 96 dots per inch as their resolution, as
@@ -186,39 +231,41 @@ int main(int argc, char* argv[])
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
 #endif
-    QCoreApplication::setApplicationName(QStringLiteral("Kolbran"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KOLBRAN_VERSION));
+    QCoreApplication::setApplicationName(kolbran::ProgramName());
+    QCoreApplication::setApplicationVersion(kolbran::ProgramVersion());
 #ifndef KOLBRAN_TOOL_CORE
     if (gui)
         kolbran::InstallFontSubstitutions();
 #endif
 
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (!args.isEmpty() && args[0] == QLatin1String("--settings-dir") && args.size() < 2)
-        return UsageError(QStringLiteral("--settings-dir needs a folder"));
-    const QString settingsDir = kolbran::TakeSettingsDirArgument(args);
-    if (args.isEmpty()) {
-        kolbran::ToolPrintError(Usage(registry));
-        return 2;
+    QString problem;
+    const GlobalOptions global = TakeGlobalOptions(args, &problem);
+    if (!problem.isEmpty())
+        return UsageError(problem);
+    if (global.version) {
+        kolbran::ToolPrint(kolbran::VersionLine(QStringLiteral("kolbran-tool")) + u'\n');
+        return 0;
     }
-    if (IsHelp(args[0])) {
+    if (global.help) {
         kolbran::ToolPrint(Usage(registry));
         return 0;
+    }
+    args.remove(0, global.subcommand);
+    if (args.isEmpty()) {
+        kolbran::ToolPrintError(Usage(registry));
+        return kolbran::kToolUsageStatus;
     }
     const kolbran::ToolCommand* command = registry.Find(args[0]);
     if (!command)
         return UsageError(QStringLiteral("unknown subcommand '") + args[0] + u'\'');
     args.removeFirst();
-    if (std::any_of(args.begin(), args.end(), IsHelp)) {
-        kolbran::ToolPrint(QStringLiteral("usage: kolbran-tool ") + command->usage + u'\n' +
-                           command->summary + u'\n');
-        return 0;
-    }
 
-    kolbran::NonInteractivePrompter prompter(args.contains(QStringLiteral("--force")));
+    // The subcommand's --force sets the prompter's answer.
+    kolbran::NonInteractivePrompter prompter;
     kolbran::AppState state(prompter);
     state.SettingsFolder =
-        kolbran::ChooseSettingsFolder(QCoreApplication::applicationDirPath(), settingsDir);
+        kolbran::ChooseSettingsFolder(QCoreApplication::applicationDirPath(), global.settingsDir);
     // The extended line length, the tab width, the wrap width and the delete-line rules
     // come from the settings; the tool reads them and writes neither file.
     kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder);

@@ -8,36 +8,14 @@ namespace kolbran {
 
 namespace {
 
-int UsageError(const QString& message)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + message);
-    return 2;
-}
+const ToolSyntax kEncodeSyntax{{{"FILE", "the file to encode"}}, OutputOptions()};
+const ToolSyntax kDecodeSyntax{{{"FILE", "the BASE64 text to decode"}}, OutputOptions()};
 
-// FILE [-o OUT] [--force], run as the conversion dialog runs it.
-int Run(ToolContext& context, ConversionType type)
+// Run as the conversion dialog runs it.
+int Run(ToolContext& context, const ToolArguments& a, ConversionType type)
 {
-    QString file;
-    QString output;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--force"))
-            continue;
-        if (a == QLatin1String("-o")) {
-            if (++i >= args.size())
-                return UsageError(QStringLiteral("-o needs a file name"));
-            output = args[i];
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return UsageError(QStringLiteral("unknown option ") + a);
-        } else if (file.isEmpty()) {
-            file = a;
-        } else {
-            return UsageError(QStringLiteral("one FILE only"));
-        }
-    }
-    if (file.isEmpty())
-        return UsageError(QStringLiteral("FILE is missing"));
+    const QString file = a.Positional(0);
+    QString output = a.Value("o");
     ConversionRequest request;
     request.type = type;
     request.source = file;
@@ -53,12 +31,18 @@ int Run(ToolContext& context, ConversionType type)
 
 void RegisterBase64ToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("base64-encode"), QStringLiteral("base64-encode FILE [-o OUT] [--force]"),
-                  QStringLiteral("writes the BASE64 text of FILE"),
-                  [](ToolContext& c) { return Run(c, ConversionType::EncodeBase64); }, false});
-    registry.Add({QStringLiteral("base64-decode"), QStringLiteral("base64-decode FILE [-o OUT] [--force]"),
-                  QStringLiteral("decodes BASE64 text"),
-                  [](ToolContext& c) { return Run(c, ConversionType::DecodeBase64); }, false});
+    registry.Add(
+        "base64-encode", "writes the BASE64 text of FILE", kEncodeSyntax,
+        [](ToolContext& c, const ToolArguments& a) {
+            return Run(c, a, ConversionType::EncodeBase64);
+        },
+        false);
+    registry.Add(
+        "base64-decode", "decodes BASE64 text", kDecodeSyntax,
+        [](ToolContext& c, const ToolArguments& a) {
+            return Run(c, a, ConversionType::DecodeBase64);
+        },
+        false);
 }
 
 }  // namespace kolbran

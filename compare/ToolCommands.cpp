@@ -16,12 +16,6 @@ namespace kolbran {
 
 namespace {
 
-int UsageError(const QString& message)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + message);
-    return 2;
-}
-
 // The listing on its way out: Shift_JIS with CR LF into a file that takes OUT's place only
 // when complete, or UTF-8 with LF on standard output.
 class ListingSink {
@@ -80,46 +74,25 @@ private:
     bool ok_ = true;
 };
 
-bool ReadNumber(const QStringList& args, qsizetype& i, QString& out)
-{
-    if (++i >= args.size())
-        return false;
-    out = args[i];
-    return true;
-}
+const ToolSyntax kCompareSyntax{
+    {{"OLD", "the old file"}, {"NEW", "the new file"}},
+    ToolOptions{
+        {{"width"},
+         "N",
+         "the listing's width, 42 to 120 (default 72; numbers outside are taken as the bound)"},
+        {{"context"}, "N", "the lines shown around a change, 5 to 20 (default 5; likewise)"}} +
+        OutputOptions()};
 
-int Compare(ToolContext& context)
+int Compare(ToolContext& context, const ToolArguments& a)
 {
-    const QStringList& args = context.args;
-    QStringList files;
-    QString width = QString::number(kCompareWidthDefault);
-    QString contextLines = QString::number(kCompareContextDefault);
-    QString output;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--force")) {
-            continue;
-        } else if (a == QLatin1String("--width")) {
-            if (!ReadNumber(args, i, width))
-                return UsageError(QStringLiteral("--width needs a value"));
-        } else if (a == QLatin1String("--context")) {
-            if (!ReadNumber(args, i, contextLines))
-                return UsageError(QStringLiteral("--context needs a value"));
-        } else if (a == QLatin1String("-o")) {
-            if (++i >= args.size())
-                return UsageError(QStringLiteral("-o needs a file name"));
-            output = args[i];
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return UsageError(QStringLiteral("unknown option ") + a);
-        } else {
-            files.append(a);
-        }
-    }
-    if (files.size() != 2)
-        return UsageError(QStringLiteral("OLD and NEW are needed"));
+    const QStringList files = a.Positionals();
+    const QString output = a.Value("o");
+    // The numbers are taken as the window's boxes take them (clamped), but must be numbers.
+    const QString width = a.Value("width", QString::number(kCompareWidthDefault));
+    const QString contextLines = a.Value("context", QString::number(kCompareContextDefault));
     const CompareNumbers numbers = ReadCompareNumbers(width, contextLines);
     if (!numbers.valid)
-        return UsageError(QStringLiteral("--width and --context take numbers"));
+        a.InvalidValue(IsNumeric(width) ? "context" : "width", QStringLiteral("a number"));
 
     AppState& state = context.state;
     for (const QString& f : files) {
@@ -178,12 +151,11 @@ int Compare(ToolContext& context)
 
 void RegisterCompareToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("compare"),
-                  QStringLiteral("compare OLD NEW [--width N] [--context N] [-o OUT] [--force]"),
-                  QStringLiteral("lists the lines deleted, added and changed from OLD to NEW, as the "
-                                 "file compare window does (width 42 to 120, default 72; context 5 to "
-                                 "20, default 5)"),
-                  Compare, false});
+    registry.Add("compare",
+                 "lists the lines deleted, added and changed from OLD to NEW, as the file compare "
+                 "window does "
+                 "(width 42 to 120, default 72; context 5 to 20, default 5)",
+                 kCompareSyntax, Compare, false);
 }
 
 }  // namespace kolbran

@@ -1,5 +1,10 @@
 #include "core/ToolRegistry.h"
 
+#include "core/AppState.h"
+#include "core/Guards.h"
+#include "core/Prompter.h"
+#include "core/RuntimeError.h"
+
 #include <cstdio>
 
 namespace kolbran {
@@ -13,6 +18,43 @@ void Write(FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 }  // namespace
+
+ToolHandler ReportingRuntimeErrors(ToolHandler run)
+{
+    return [run = std::move(run)](ToolContext& c, const ToolArguments& a) {
+        try {
+            return run(c, a);
+        } catch (const RuntimeError& e) {
+            ReportError(c.state, e, 0);
+            return 1;
+        }
+    };
+}
+
+void ToolRegistry::Add(const QString& name, const QString& summary, const ToolSyntax& syntax,
+                       ToolHandler handler, bool needsGui)
+{
+    ToolCommand command{name, summary, syntax, {}, needsGui};
+    command.run = [name, summary, syntax, handler = std::move(handler)](ToolContext& context) {
+        try {
+            const ToolArguments arguments(syntax, context.args);
+            if (arguments.HelpRequested()) {
+                ToolPrint(ToolHelpText(name, summary, syntax));
+                return 0;
+            }
+            // Only --force answers the overwrite questions with yes (not a value that reads
+            // "--force").
+            for (const ToolOption& o : syntax.options)
+                if (o.names.first() == ForceOption().names.first())
+                    context.prompter.SetAnswerYes(arguments.IsSet(o.names.first()));
+            return handler(context, arguments);
+        } catch (const ToolUsageError& e) {
+            ToolPrintError(ToolUsageErrorText(name, e.Problem(), syntax));
+            return kToolUsageStatus;
+        }
+    };
+    commands_.push_back(std::move(command));
+}
 
 void ToolPrint(const QString& text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ToolArguments.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,11 +24,19 @@ struct ToolContext {
 
 // Exit status: 0 success, 1 the operation refused or failed, 2 usage error.
 using ToolFunction = std::function<int(ToolContext&)>;
+// A subcommand's work, given its arguments parsed by its declaration.
+using ToolHandler = std::function<int(ToolContext&, const ToolArguments&)>;
+
+// `run`, with a RuntimeError that comes out of it reported as the window reports it
+// (exit status 1).
+ToolHandler ReportingRuntimeErrors(ToolHandler run);
 
 struct ToolCommand {
     QString name;
-    QString usage;    // "dump FILE [--bytes-per-line 16|32] …"
     QString summary;  // one line for --help
+    ToolSyntax syntax;
+    // Parses the context's arguments by `syntax` (a usage error is reported and gives 2;
+    // --help prints the help), then does the work.
     ToolFunction run;
     // false for subcommands that draw nothing: they start without the GUI platform.
     bool needsGui = true;
@@ -34,7 +44,9 @@ struct ToolCommand {
 
 class ToolRegistry {
 public:
-    void Add(ToolCommand command) { commands_.push_back(std::move(command)); }
+    // The subcommand NAME declared by `syntax`, run by `handler`.
+    void Add(const QString& name, const QString& summary, const ToolSyntax& syntax,
+             ToolHandler handler, bool needsGui = true);
     const ToolCommand* Find(const QString& name) const
     {
         for (const ToolCommand& c : commands_)

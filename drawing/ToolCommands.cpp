@@ -21,18 +21,33 @@ namespace kolbran {
 
 namespace {
 
-const QString kDrawUsage = QStringLiteral(
-    "draw FILE [-o OUT] [--png] [--code N] [--screen WxH] [--input TEXT]... [--force]");
-const QString kPrintUsage = QStringLiteral(
-    "draw-print FILE [-o OUT] [--paper A4|A3|B5|Letter] [--landscape] [--margin MM] [--dpi N] "
-    "[--code N] [--input TEXT]... [--force]");
-
-int UsageError(const QString& usage, const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + usage);
-    return 2;
-}
+const ToolArgument kDrawing{"FILE", "the drawing file"};
+const ToolOption kOutput{
+    {"o"},
+    "OUT",
+    "the output file (default: XXXXXX.BMP in FILE's folder for draw, FILE up to "
+    "its first \".\" + \".pdf\" for draw-print)",
+    false,
+    true};
+const ToolOption kInput{
+    {"input"}, "TEXT", "the answer to the next Input box (empty after the last one)", true};
+const ToolSyntax kDrawSyntax{
+    {kDrawing},
+    {kOutput,
+     {{"png"}, {}, "save a PNG picture instead of a bitmap"},
+     DisplayCodeOption(),
+     {{"screen"}, "WxH", "the screen the drawing is made for (default 1024x768)"},
+     kInput,
+     ForceOption()}};
+const ToolSyntax kPrintSyntax{{kDrawing},
+                              {kOutput,
+                               {{"paper"}, "A4|A3|B5|Letter", "the paper (default A4)"},
+                               {{"landscape"}, {}, "landscape page"},
+                               {{"margin"}, "MM", "all four margins, 0 to 100 mm (default 5)"},
+                               {{"dpi"}, "N", "the resolution, 72 to 4800 (default 1200)"},
+                               DisplayCodeOption(),
+                               kInput,
+                               ForceOption()}};
 
 // Messages as kolbran-tool shows them; Input boxes answered from --input in turn.
 class DrawingToolPrompter final : public Prompter {
@@ -72,75 +87,33 @@ struct DrawOptions {
     int dpi = 1200;
 };
 
-// Parses the options both subcommands share and those of `printing`; 0 when all is well.
-int ParseOptions(const QStringList& args, bool printing, DrawOptions& o)
+DrawOptions Options(const ToolArguments& a, bool printing)
 {
-    const QString& usage = printing ? kPrintUsage : kDrawUsage;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
-        QString v;
-        if (a == QLatin1String("--force")) {
-            continue;
-        } else if (a == QLatin1String("-o")) {
-            if (!value(o.output))
-                return UsageError(usage, QStringLiteral("-o needs a file name"));
-        } else if (a == QLatin1String("--input")) {
-            if (!value(v))
-                return UsageError(usage, QStringLiteral("--input needs a text"));
-            o.inputs.append(v);
-        } else if (a == QLatin1String("--code")) {
-            bool ok = false;
-            if (!value(v) || (o.code = v.toInt(&ok), !ok) || !IsDisplayCode(o.code))
-                return UsageError(usage, QStringLiteral("--code must be 0, 1, 2, 3 or 9"));
-        } else if (!printing && a == QLatin1String("--png")) {
-            o.png = true;
-        } else if (!printing && a == QLatin1String("--screen")) {
-            const QStringList wh = value(v) ? v.split(u'x') : QStringList();
-            bool okW = false, okH = false;
-            const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
-            const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
-            if (!okW || !okH || w < 1 || h < 1 || w > 32767 || h > 32767)
-                return UsageError(usage, QStringLiteral("--screen must be WxH, e.g. 1024x768"));
-            o.screen = QSize(w, h);
-        } else if (printing && a == QLatin1String("--paper")) {
-            value(v);
-            if (v == QLatin1String("A4"))
-                o.paper = QPageSize::A4;
-            else if (v == QLatin1String("A3"))
-                o.paper = QPageSize::A3;
-            else if (v == QLatin1String("B5"))
-                o.paper = QPageSize::B5;
-            else if (v == QLatin1String("Letter"))
-                o.paper = QPageSize::Letter;
-            else
-                return UsageError(usage, QStringLiteral("--paper must be A4, A3, B5 or Letter"));
-        } else if (printing && a == QLatin1String("--landscape")) {
-            o.landscape = true;
-        } else if (printing && a == QLatin1String("--margin")) {
-            bool ok = false;
-            if (!value(v) || (o.margin = v.toDouble(&ok), !ok) || o.margin < 0 || o.margin > 100)
-                return UsageError(usage, QStringLiteral("--margin must be 0 to 100 (mm)"));
-        } else if (printing && a == QLatin1String("--dpi")) {
-            bool ok = false;
-            if (!value(v) || (o.dpi = v.toInt(&ok), !ok) || o.dpi < 72 || o.dpi > 4800)
-                return UsageError(usage, QStringLiteral("--dpi must be 72 to 4800"));
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return UsageError(usage, QStringLiteral("unknown option ") + a);
-        } else if (o.file.isEmpty()) {
-            o.file = a;
-        } else {
-            return UsageError(usage, QStringLiteral("one FILE only"));
-        }
+    DrawOptions o;
+    o.file = a.Positional(0);
+    o.output = a.Value("o");
+    o.inputs = a.Values("input");
+    o.code = a.DisplayCode();
+    if (printing) {
+        static const QPageSize::PageSizeId papers[] = {QPageSize::A4, QPageSize::A3, QPageSize::B5,
+                                                       QPageSize::Letter};
+        o.paper = papers[a.Word("paper", {"A4", "A3", "B5", "Letter"}, 0)];
+        o.landscape = a.IsSet("landscape");
+        o.margin = a.Decimal("margin", 0, 100, o.margin);
+        o.dpi = int(a.Number("dpi", 72, 4800, o.dpi));
+        return o;
     }
-    if (o.file.isEmpty())
-        return UsageError(usage, QStringLiteral("FILE is missing"));
-    return 0;
+    o.png = a.IsSet("png");
+    if (a.IsSet("screen")) {
+        const QStringList wh = a.Value("screen").split(u'x');
+        bool okW = false, okH = false;
+        const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
+        const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
+        if (!okW || !okH || w < 1 || h < 1 || w > 32767 || h > 32767)
+            a.InvalidValue("screen", QStringLiteral("WxH from 1x1 to 32767x32767, e.g. 1024x768"));
+        o.screen = QSize(w, h);
+    }
+    return o;
 }
 
 // Opens FILE as the main window's document with its folder current; false when refused.
@@ -158,11 +131,9 @@ bool OpenDrawing(AppState& state, const DrawOptions& o, QString& absolute)
     return true;
 }
 
-int Run(ToolContext& context, bool printing)
+int Run(ToolContext& context, const ToolArguments& a, bool printing)
 {
-    DrawOptions o;
-    if (const int status = ParseOptions(context.args, printing, o))
-        return status;
+    const DrawOptions o = Options(a, printing);
     DrawingToolPrompter prompter(context.prompter, o.inputs);
     AppState state(prompter);
     state.settings = context.state.settings;
@@ -238,12 +209,12 @@ int Run(ToolContext& context, bool printing)
 
 void RegisterDrawingToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("draw"), kDrawUsage,
-                  QStringLiteral("draws a drawing file as the drawing window does and saves the picture (BMP)"),
-                  [](ToolContext& c) { return Run(c, false); }, true});
-    registry.Add({QStringLiteral("draw-print"), kPrintUsage,
-                  QStringLiteral("prints a drawing file at true scale to a one-page PDF"),
-                  [](ToolContext& c) { return Run(c, true); }, true});
+    registry.Add(
+        "draw", "draws a drawing file as the drawing window does and saves the picture (BMP)",
+        kDrawSyntax, [](ToolContext& c, const ToolArguments& a) { return Run(c, a, false); }, true);
+    registry.Add(
+        "draw-print", "prints a drawing file at true scale to a one-page PDF", kPrintSyntax,
+        [](ToolContext& c, const ToolArguments& a) { return Run(c, a, true); }, true);
 }
 
 }  // namespace kolbran

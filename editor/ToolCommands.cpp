@@ -16,16 +16,18 @@ namespace kolbran {
 
 namespace {
 
-const QString kReplaceUsage = QStringLiteral("replace FROM TO FILE [-o OUT] [--force]");
-const QString kSpliceUsage =
-    QStringLiteral("splice FILE FIRST LAST (--text-file T | --delete) [-o OUT] [--force]");
-
-int UsageError(const QString& usage, const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + usage);
-    return 2;
-}
+const ToolSyntax kReplaceSyntax{{{"FROM", "the text to replace (not empty)"},
+                                 {"TO", "the text put in its place"},
+                                 {"FILE", "the file"}},
+                                OutputOptions()};
+const ToolSyntax kSpliceSyntax{
+    {{"FILE", "the file"},
+     {"FIRST", "the first line replaced"},
+     {"LAST", "the last line replaced"}},
+    ToolOptions{{{"text-file"}, "T", "the UTF-8 text put in place of the lines", false, true},
+                {{"delete"}, {}, "delete the lines"}} +
+        OutputOptions(),
+    "FILE FIRST LAST (--text-file T | --delete) [-o OUT] [--force]"};
 
 // With FILE open as the document: the guards of the rewrite in place (then the document is
 // locked) or of the output name. nullopt to go on, else the exit status.
@@ -46,29 +48,12 @@ std::optional<int> PrepareTarget(AppState& state, const QString& file, const QSt
     return std::nullopt;
 }
 
-int RunReplace(ToolContext& context)
+int RunReplace(ToolContext& context, const ToolArguments& a)
 {
-    QStringList positional;
-    QString out;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("-o")) {
-            if (i + 1 >= args.size())
-                return UsageError(kReplaceUsage, QStringLiteral("-o needs a file name"));
-            out = args[++i];
-        } else if (arg == QLatin1String("--force")) {
-            continue;
-        } else if (arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
-            return UsageError(kReplaceUsage, QStringLiteral("unexpected argument '") + arg + u'\'');
-        } else {
-            positional.append(arg);
-        }
-    }
-    if (positional.size() != 3)
-        return UsageError(kReplaceUsage, QStringLiteral("FROM, TO and FILE are needed"));
+    const QStringList& positional = a.Positionals();
+    const QString out = a.Value("o");
     if (positional[0].isEmpty())
-        return UsageError(kReplaceUsage, QStringLiteral("FROM is empty"));
+        ToolArguments::Invalid("FROM", positional[0], QStringLiteral("a text that is not empty"));
 
     AppState& state = context.state;
     ViewerHost host;
@@ -96,38 +81,17 @@ int RunReplace(ToolContext& context)
     return 0;
 }
 
-int RunSplice(ToolContext& context)
+int RunSplice(ToolContext& context, const ToolArguments& a)
 {
-    QStringList positional;
-    QString out;
-    QString textFile;
-    bool remove = false;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("-o") || arg == QLatin1String("--text-file")) {
-            if (i + 1 >= args.size())
-                return UsageError(kSpliceUsage, arg + QStringLiteral(" needs a file name"));
-            (arg == QLatin1String("-o") ? out : textFile) = args[++i];
-        } else if (arg == QLatin1String("--delete")) {
-            remove = true;
-        } else if (arg == QLatin1String("--force")) {
-            continue;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            return UsageError(kSpliceUsage, QStringLiteral("unexpected argument '") + arg + u'\'');
-        } else {
-            positional.append(arg);
-        }
-    }
-    if (positional.size() != 3)
-        return UsageError(kSpliceUsage, QStringLiteral("FILE, FIRST and LAST are needed"));
+    const QStringList& positional = a.Positionals();
+    const QString out = a.Value("o");
+    const QString textFile = a.Value("text-file");
+    const bool remove = a.IsSet("delete");
     if (remove == !textFile.isEmpty())
-        return UsageError(kSpliceUsage, QStringLiteral("give one of --text-file T and --delete"));
-    bool okFirst = false, okLast = false;
-    const qint64 first = positional[1].toLongLong(&okFirst);
-    const qint64 last = positional[2].toLongLong(&okLast);
-    if (!okFirst || !okLast)
-        return UsageError(kSpliceUsage, QStringLiteral("FIRST and LAST must be line numbers"));
+        throw ToolUsageError(QStringLiteral("give one of --text-file T and --delete"));
+    // The upper bound depends on the document: checked once it is open.
+    const qint64 first = a.PositionalNumber(1, 1, kNoMaximum);
+    const qint64 last = a.PositionalNumber(2, first - 1, kNoMaximum);
 
     std::optional<QString> text;
     if (!remove) {
@@ -147,10 +111,10 @@ int RunSplice(ToolContext& context)
         PrOpen(state, host, positional[0]);
         if (!state.doc.HasFile())
             return 1;
-        if (first < 1 || first > last + 1 || last + 1 > int64_t(state.doc.LineCount) + 1) {
+        if (const int64_t count = state.doc.LineCount; last > count) {
             ResetDocumentState(state);
-            return UsageError(kSpliceUsage, QStringLiteral("lines must satisfy 1 <= FIRST <= LAST + 1 <= ") +
-                                                QString::number(int64_t(state.doc.LineCount) + 1));
+            ToolArguments::Invalid("LAST", positional[2],
+                                   QStringLiteral("a whole number from %1 to %2").arg(first - 1).arg(count));
         }
         if (const auto exit = PrepareTarget(state, positional[0], out)) {
             ResetDocumentState(state);
@@ -172,12 +136,12 @@ int RunSplice(ToolContext& context)
 
 void RegisterEditorToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("replace"), kReplaceUsage,
-                  QStringLiteral("replaces FROM by TO in the whole file, as the editor's whole-file replacement"),
-                  RunReplace, false});
-    registry.Add({QStringLiteral("splice"), kSpliceUsage,
-                  QStringLiteral("puts a text in place of lines FIRST..LAST, or deletes them, as the editor saves"),
-                  RunSplice, false});
+    registry.Add("replace",
+                 "replaces FROM by TO in the whole file, as the editor's whole-file replacement",
+                 kReplaceSyntax, RunReplace, false);
+    registry.Add("splice",
+                 "puts a text in place of lines FIRST..LAST, or deletes them, as the editor saves",
+                 kSpliceSyntax, RunSplice, false);
 }
 
 }  // namespace kolbran

@@ -2,96 +2,72 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/PaintJob.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
 #include "core/ToolRegistry.h"
 #include "generators/ImageList.h"
 #include "images/ImageOps.h"
-#include "core/PaintJob.h"
 #include "images/PdfOptions.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <limits>
+
 namespace kolbran {
 
 namespace {
-
-int UsageError(const QString& message)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + message);
-    return 2;
-}
 
 struct ListArgs {
     QString folder;
     QString pattern;
     int page = 1;
-    bool pageGiven = false;
     bool fitted = false;
     int perSide = -1;
     PdfPageOptions pdf;
 };
 
-int Parse(ToolContext& c, ListArgs& a, bool printing)
+const ToolArgument kFolder{"FOLDER", "the folder of the pictures"};
+const ToolOption kPattern{
+    {"pattern"}, "P", "the files listed (default: the stored pattern)", false, true};
+const ToolOption kPage{{"page"}, "N", "the page of the contact sheet (default 1)"};
+const ToolSyntax kListSyntax{{kFolder},
+                             {kPattern,
+                              kPage,
+                              {{"o"}, "OUT.bmp", "write the canvas as a bitmap", false, true},
+                              ForceOption()}};
+const ToolSyntax kListPrintSyntax{
+    {kFolder},
+    ToolOptions{kPattern,
+                kPage,
+                {{"fitted"}, {}, "print every picture fitted to the printable area"},
+                {{"per-side"},
+                 "n",
+                 "pictures along the shorter side when fitted, 0 to 7 (0 counts as 4; "
+                 "default: the stored value)"}} +
+        PdfPageToolOptions(),
+    "FOLDER [--pattern P] (--page N | --fitted [--per-side n]) [-o OUT.pdf] [--paper-size NAME] "
+    "[--landscape] "
+    "[--margin MM] [--force]"};
+
+ListArgs Parse(ToolContext& c, const ToolArguments& args, bool printing)
 {
-    const QStringList& args = c.args;
-    QString error;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& o = args[i];
-        if (o == QLatin1String("--force"))
-            continue;
-        if (printing) {
-            const int pdf = TakePdfOption(args, i, a.pdf, error);
-            if (pdf < 0)
-                return UsageError(error);
-            if (pdf > 0)
-                continue;
-            if (o == QLatin1String("--fitted")) {
-                a.fitted = true;
-                continue;
-            }
-        }
-        const bool takesValue = o == QLatin1String("--pattern") || o == QLatin1String("--page") ||
-                                (!printing && o == QLatin1String("-o")) || (printing && o == QLatin1String("--per-side"));
-        if (takesValue) {
-            if (++i >= args.size())
-                return UsageError(o + QStringLiteral(" needs a value"));
-            const QString& v = args[i];
-            if (o == QLatin1String("--pattern")) {
-                a.pattern = v;
-            } else if (o == QLatin1String("-o")) {
-                a.pdf.output = v;
-            } else {
-                if (!IsNumeric(v) || Val(v) != double(qint64(Val(v))))
-                    return UsageError(o + QStringLiteral(" takes a whole number"));
-                const int n = int(Val(v));
-                if (o == QLatin1String("--page")) {
-                    a.page = n;
-                    a.pageGiven = true;
-                } else if (n < 0 || n > 7) {
-                    return UsageError(QStringLiteral("--per-side takes 0 to 7"));
-                } else {
-                    a.perSide = n;
-                }
-            }
-        } else if (o.startsWith(u'-') && o.size() > 1) {
-            return UsageError(QStringLiteral("unknown option ") + o);
-        } else if (a.folder.isEmpty()) {
-            a.folder = o;
-        } else {
-            return UsageError(QStringLiteral("one FOLDER only"));
-        }
+    ListArgs a;
+    a.folder = args.Positional(0);
+    a.page = int(args.Number("page", 1, std::numeric_limits<int>::max(), 1));
+    if (printing) {
+        a.pdf = PdfPageOptionsOf(args);
+        a.fitted = args.IsSet("fitted");
+        a.perSide = int(args.Number("per-side", 0, 7, -1));
+        if (a.fitted == args.IsSet("page"))
+            throw ToolUsageError(QStringLiteral("give one of --page N and --fitted"));
+    } else {
+        a.pdf.output = args.Value("o");
     }
-    if (a.folder.isEmpty())
-        return UsageError(QStringLiteral("FOLDER is missing"));
-    if (printing && a.fitted == a.pageGiven)
-        return UsageError(QStringLiteral("give either --page N or --fitted"));
-    if (!printing && a.perSide >= 0)
-        return UsageError(QStringLiteral("--per-side is for image-list-print"));
-    if (a.pattern.isEmpty())
-        a.pattern = ImageListPatterns().value(ImageListPatternIndex(c.state.settings.AlbumFileType));
-    return 0;
+    a.pattern = args.Value("pattern", ImageListPatterns().value(
+                                          ImageListPatternIndex(c.state.settings.AlbumFileType)));
+    return a;
 }
 
 // The listed names, or a warning (exit 1) when there are none.
@@ -120,12 +96,13 @@ QImage Canvas(const ListArgs& a, const QStringList& names, QList<ListCell>* cell
     return canvas;
 }
 
-bool PageInRange(const ListArgs& a, int count)
+// The page is known to be there only once the files are listed.
+void CheckPage(const ListArgs& a, int count)
 {
-    if (a.page >= 1 && a.page <= ImageListPageCount(count))
-        return true;
-    UsageError(QStringLiteral("--page takes 1 to ") + QString::number(ImageListPageCount(count)));
-    return false;
+    if (a.page > ImageListPageCount(count))
+        ToolArguments::Invalid(
+            QStringLiteral("--page"), QString::number(a.page),
+            QStringLiteral("a whole number from 1 to %1").arg(ImageListPageCount(count)));
 }
 
 QString N(double v)
@@ -134,16 +111,13 @@ QString N(double v)
 }
 
 // image-list FOLDER [--pattern P] [--page N] [-o OUT.bmp]
-int RunList(ToolContext& c)
+int RunList(ToolContext& c, const ToolArguments& args)
 {
-    ListArgs a;
-    if (const int rc = Parse(c, a, false))
-        return rc;
+    const ListArgs a = Parse(c, args, false);
     QStringList names;
     if (!Names(c, a, names))
         return 1;
-    if (!PageInRange(a, int(names.size())))
-        return 2;
+    CheckPage(a, int(names.size()));
     QList<ListCell> cells;
     const QImage canvas = Canvas(a, names, &cells);
     ToolPrint(ImageListCountText(int(names.size())) + u'\n');
@@ -166,16 +140,14 @@ int RunList(ToolContext& c)
 }
 
 // image-list-print FOLDER [--pattern P] (--page N | --fitted [--per-side n]) PRINT
-int RunListPrint(ToolContext& c)
+int RunListPrint(ToolContext& c, const ToolArguments& args)
 {
-    ListArgs a;
-    if (const int rc = Parse(c, a, true))
-        return rc;
+    const ListArgs a = Parse(c, args, true);
     QStringList names;
     if (!Names(c, a, names))
         return 1;
-    if (!a.fitted && !PageInRange(a, int(names.size())))
-        return 2;
+    if (!a.fitted)
+        CheckPage(a, int(names.size()));
     QString folder = a.folder;
     while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
         folder.chop(1);
@@ -206,14 +178,11 @@ int RunListPrint(ToolContext& c)
 
 void RegisterImageListToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("image-list"),
-                  QStringLiteral("image-list FOLDER [--pattern P] [--page N] [-o OUT.bmp] [--force]"),
-                  QStringLiteral("lays out one page of the contact sheet; prints the cells"), RunList});
-    registry.Add({QStringLiteral("image-list-print"),
-                  QStringLiteral("image-list-print FOLDER [--pattern P] (--page N | --fitted [--per-side n]) "
-                                 "[-o OUT.pdf] [--paper-size NAME] [--landscape] [--margin MM] [--force]"),
-                  QStringLiteral("prints a contact-sheet page, or every picture fitted to the paper, to a PDF"),
-                  RunListPrint});
+    registry.Add("image-list", "lays out one page of the contact sheet; prints the cells",
+                 kListSyntax, RunList);
+    registry.Add("image-list-print",
+                 "prints a contact-sheet page, or every picture fitted to the paper, to a PDF",
+                 kListPrintSyntax, RunListPrint);
 }
 
 }  // namespace kolbran

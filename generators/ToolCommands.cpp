@@ -26,26 +26,26 @@ namespace kolbran {
 
 namespace {
 
-const QString kAlbumUsage = QStringLiteral(
-    "album FOLDER [--type 0..4] [--rows N] [--columns N] [--pattern '*.jpg'|'*.gif'|'*.*'] [--folder-name] "
-    "[--folder-text TEXT] [-o OUT] [--force]");
-const QString kCalendarUsage = QStringLiteral("calendar YEAR MONTH [--width 3|4] [--lines 5|6] [--era]");
-const QString kCsvUsage =
-    QStringLiteral("csv FILE [--delimiter comma|semicolon|tab] [--code 0|1|2|3|9] [-o OUT] [--force]");
-
-int UsageError(const QString& usage, const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + usage);
-    return 2;
-}
-
-std::optional<qint64> WholeNumber(const QString& text)
-{
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
-}
+const ToolSyntax kAlbumSyntax{
+    {{"FOLDER", "the folder of the pictures"}},
+    ToolOptions{
+        {{"type"}, "0..4", "the page's type (default: the stored one)"},
+        {{"rows"}, "N", "rows of the grid, corrected as the dialog corrects its box"},
+        {{"columns"}, "N", "columns of the grid, likewise"},
+        {{"pattern"}, "'*.jpg'|'*.gif'|'*.*'", "the files shown (default: the stored choice)"},
+        {{"folder-name"}, {}, "add the folder's name"},
+        {{"folder-text"}, "TEXT", "the folder text (default: the file URL of FOLDER)"}} +
+        OutputOptions()};
+const ToolSyntax kCalendarSyntax{
+    {{"YEAR", "1 to 32767"}, {"MONTH", "1 to 12"}},
+    {{{"width"}, "3|4", "the width of a day (default 4)"},
+     {{"lines"}, "5|6", "lines per week (default 5)"},
+     {{"era"}, {}, "add the era of the stored era table to the title"}}};
+const ToolSyntax kCsvSyntax{
+    {{"FILE", "the delimited text file"}},
+    ToolOptions{{{"delimiter"}, "comma|semicolon|tab", "the delimiter (default comma)"},
+                DisplayCodeOption()} +
+        OutputOptions()};
 
 QString WithLf(QString text)
 {
@@ -64,58 +64,21 @@ bool MayWrite(AppState& state, const QString& path)
     }
 }
 
-int RunAlbum(ToolContext& context)
+int RunAlbum(ToolContext& context, const ToolArguments& a)
 {
     AppState& state = context.state;
     const ViewerSettings& s = state.settings;
-    QString folder;
-    QString output;
-    int type = s.AlbumOption >= 0 && s.AlbumOption <= 4 ? s.AlbumOption : 0;
+    QString folder = a.Positional(0);
+    const QString output = a.Value("o");
+    const int type =
+        int(a.Number("type", 0, 4, s.AlbumOption >= 0 && s.AlbumOption <= 4 ? s.AlbumOption : 0));
     const int patternIndex = s.AlbumFileType >= 0 && s.AlbumFileType <= 2 ? s.AlbumFileType : 0;
-    QString pattern = AlbumPatterns()[patternIndex];
-    QString rowsText = QString::number(s.AlbumGridA);
-    QString columnsText = QString::number(s.AlbumGridB);
-    bool addFolderName = s.AlbumAddFolderName != 0;
-    std::optional<QString> folderText;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool takesValue = a == QLatin1String("--type") || a == QLatin1String("--rows") ||
-                                a == QLatin1String("--columns") || a == QLatin1String("--pattern") ||
-                                a == QLatin1String("--folder-text") || a == QLatin1String("-o");
-        if (takesValue && i + 1 >= args.size())
-            return UsageError(kAlbumUsage, a + QStringLiteral(" needs a value"));
-        if (a == QLatin1String("--type")) {
-            const auto v = WholeNumber(args[++i]);
-            if (!v || *v < 0 || *v > 4)
-                return UsageError(kAlbumUsage, QStringLiteral("--type must be 0 to 4"));
-            type = int(*v);
-        } else if (a == QLatin1String("--rows")) {
-            rowsText = args[++i];
-        } else if (a == QLatin1String("--columns")) {
-            columnsText = args[++i];
-        } else if (a == QLatin1String("--pattern")) {
-            pattern = args[++i];
-            if (!AlbumPatterns().contains(pattern))
-                return UsageError(kAlbumUsage, QStringLiteral("--pattern must be *.jpg, *.gif or *.*"));
-        } else if (a == QLatin1String("--folder-text")) {
-            folderText = args[++i];
-        } else if (a == QLatin1String("-o")) {
-            output = args[++i];
-        } else if (a == QLatin1String("--folder-name")) {
-            addFolderName = true;
-        } else if (a == QLatin1String("--force")) {
-            continue;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return UsageError(kAlbumUsage, QStringLiteral("unknown option ") + a);
-        } else if (folder.isEmpty()) {
-            folder = a;
-        } else {
-            return UsageError(kAlbumUsage, QStringLiteral("one FOLDER only"));
-        }
-    }
-    if (folder.isEmpty())
-        return UsageError(kAlbumUsage, QStringLiteral("FOLDER is missing"));
+    const QString pattern = AlbumPatterns()[a.Word("pattern", AlbumPatterns(), patternIndex)];
+    const QString rowsText = a.Value("rows", QString::number(s.AlbumGridA));
+    const QString columnsText = a.Value("columns", QString::number(s.AlbumGridB));
+    const bool addFolderName = a.IsSet("folder-name") || s.AlbumAddFolderName != 0;
+    const std::optional<QString> folderText =
+        a.IsSet("folder-text") ? std::optional<QString>(a.Value("folder-text")) : std::nullopt;
     folder = QFileInfo(FromNativeSeparators(folder)).absoluteFilePath();
     if (!QFileInfo(folder).isDir()) {
         ReportError(state, Err::PathNotFound, 1);
@@ -152,48 +115,14 @@ int RunAlbum(ToolContext& context)
     return 0;
 }
 
-int RunCalendar(ToolContext& context)
+int RunCalendar(ToolContext& context, const ToolArguments& a)
 {
-    const QStringList& args = context.args;
     CalendarRequest request;
-    bool era = false;
-    std::optional<qint64> year;
-    std::optional<qint64> month;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--width") || a == QLatin1String("--lines")) {
-            if (i + 1 >= args.size())
-                return UsageError(kCalendarUsage, a + QStringLiteral(" needs a value"));
-            const QString v = args[++i];
-            if (a == QLatin1String("--width")) {
-                if (v != QLatin1String("3") && v != QLatin1String("4"))
-                    return UsageError(kCalendarUsage, QStringLiteral("--width must be 3 or 4"));
-                request.wide = v == QLatin1String("4");
-            } else {
-                if (v != QLatin1String("5") && v != QLatin1String("6"))
-                    return UsageError(kCalendarUsage, QStringLiteral("--lines must be 5 or 6"));
-                request.sixLines = v == QLatin1String("6");
-            }
-        } else if (a == QLatin1String("--era")) {
-            era = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return UsageError(kCalendarUsage, QStringLiteral("unknown option ") + a);
-        } else if (!year) {
-            year = WholeNumber(a);
-            if (!year || *year < 1 || *year > 32767)
-                return UsageError(kCalendarUsage, QStringLiteral("YEAR must be from 1 to 32767"));
-        } else if (!month) {
-            month = WholeNumber(a);
-            if (!month || *month < 1 || *month > 12)
-                return UsageError(kCalendarUsage, QStringLiteral("MONTH must be from 1 to 12"));
-        } else {
-            return UsageError(kCalendarUsage, QStringLiteral("unexpected argument '") + a + u'\'');
-        }
-    }
-    if (!year || !month)
-        return UsageError(kCalendarUsage, QStringLiteral("YEAR and MONTH are needed"));
-    request.year = int(*year);
-    request.month = int(*month);
+    const bool era = a.IsSet("era");
+    request.year = int(a.PositionalNumber(0, 1, 32767));
+    request.month = int(a.PositionalNumber(1, 1, 12));
+    request.wide = a.NumberOf("width", {3, 4}, 4) == 4;
+    request.sixLines = a.NumberOf("lines", {5, 6}, 5) == 6;
     if (era) {
         // Settings without eras hold the default ones, as after loading.
         const QList<EraEntry>& stored = context.state.settings.EraTable;
@@ -203,45 +132,13 @@ int RunCalendar(ToolContext& context)
     return 0;
 }
 
-int RunCsv(ToolContext& context)
+int RunCsv(ToolContext& context, const ToolArguments& a)
 {
     AppState& state = context.state;
-    const QStringList& args = context.args;
-    QString file;
-    QString output;
-    int delimiter = 0;
-    int code = 0;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool takesValue =
-            a == QLatin1String("--delimiter") || a == QLatin1String("--code") || a == QLatin1String("-o");
-        if (takesValue && i + 1 >= args.size())
-            return UsageError(kCsvUsage, a + QStringLiteral(" needs a value"));
-        if (a == QLatin1String("--delimiter")) {
-            const int k = QStringList{QStringLiteral("comma"), QStringLiteral("semicolon"), QStringLiteral("tab")}
-                              .indexOf(args[++i]);
-            if (k < 0)
-                return UsageError(kCsvUsage, QStringLiteral("--delimiter must be comma, semicolon or tab"));
-            delimiter = k;
-        } else if (a == QLatin1String("--code")) {
-            const auto v = WholeNumber(args[++i]);
-            if (!v || !IsDisplayCode(int(*v)))
-                return UsageError(kCsvUsage, QStringLiteral("--code must be 0, 1, 2, 3 or 9"));
-            code = int(*v);
-        } else if (a == QLatin1String("-o")) {
-            output = args[++i];
-        } else if (a == QLatin1String("--force")) {
-            continue;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return UsageError(kCsvUsage, QStringLiteral("unknown option ") + a);
-        } else if (file.isEmpty()) {
-            file = a;
-        } else {
-            return UsageError(kCsvUsage, QStringLiteral("one FILE only"));
-        }
-    }
-    if (file.isEmpty())
-        return UsageError(kCsvUsage, QStringLiteral("FILE is missing"));
+    const QString file = a.Positional(0);
+    const QString output = a.Value("o");
+    const int delimiter = a.Word("delimiter", {"comma", "semicolon", "tab"}, 0);
+    const int code = a.DisplayCode();
 
     ViewerHost host;
     PrOpen(state, host, file);
@@ -300,12 +197,12 @@ int RunCsv(ToolContext& context)
 
 void RegisterGeneratorsToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("album"), kAlbumUsage,
-                  QStringLiteral("writes the HTML album page of the pictures in a folder"), RunAlbum, true});
-    registry.Add({QStringLiteral("calendar"), kCalendarUsage, QStringLiteral("prints the calendar of one month"),
-                  RunCalendar, false});
-    registry.Add({QStringLiteral("csv"), kCsvUsage,
-                  QStringLiteral("writes the fixed-width table of a delimited text file"), RunCsv, false});
+    registry.Add("album", "writes the HTML album page of the pictures in a folder", kAlbumSyntax,
+                 RunAlbum, true);
+    registry.Add("calendar", "prints the calendar of one month", kCalendarSyntax, RunCalendar,
+                 false);
+    registry.Add("csv", "writes the fixed-width table of a delimited text file", kCsvSyntax, RunCsv,
+                 false);
 }
 
 }  // namespace kolbran

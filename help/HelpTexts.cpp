@@ -60,11 +60,6 @@ int HelpStartTopic(int requestIndex)
     return requestIndex >= 2 && requestIndex <= 7 ? requestIndex : -1;
 }
 
-QString ProgramVersion()
-{
-    return QStringLiteral(KOLBRAN_VERSION);
-}
-
 QStringList SystemInfoCommand()
 {
 #ifdef Q_OS_WIN

@@ -1,5 +1,8 @@
 #pragma once
 
+// The version box shows ProgramVersion(): "major.minor.patch", as --version prints it.
+#include "core/Version.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,9 +17,6 @@ QString MenuExplanationText(int menu);
 // The topic the help window opens on for a request index: 2..7, or −1 for the menu-bar
 // explanation (any other index).
 int HelpStartTopic(int requestIndex);
-
-// The program's version as the version box shows it: "major.minor.patch".
-QString ProgramVersion();
 
 // The system-information tool to start: the program and its arguments, empty when none is
 // installed. POSIX: the first of hardinfo, kinfocenter, gnome-control-center (overview).

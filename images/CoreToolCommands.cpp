@@ -2,73 +2,42 @@
 
 #include "core/AppState.h"
 #include "core/Guards.h"
-#include "core/RuntimeError.h"
 #include "core/LargeMemory.h"
+#include "core/RuntimeError.h"
 #include "images/PictureRows.h"
 #include "images/PixelOps.h"
 #include "images/TextPicture.h"
 
 namespace kolbran {
 
-int ImageUsageError(const QString& message)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + message);
-    return 2;
-}
-
-int ParseImageArgs(const QStringList& args, ImageArgs& out, const std::function<int(qsizetype&)>& extra)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--force"))
-            continue;
-        if (extra) {
-            const int taken = extra(i);
-            if (taken < 0)
-                return 2;
-            if (taken > 0)
-                continue;
-        }
-        if (a == QLatin1String("-o")) {
-            if (++i >= args.size())
-                return ImageUsageError(QStringLiteral("-o needs a file name"));
-            out.output = args[i];
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return ImageUsageError(QStringLiteral("unknown option ") + a);
-        } else if (out.file.isEmpty()) {
-            out.file = a;
-        } else {
-            return ImageUsageError(QStringLiteral("one FILE only"));
-        }
-    }
-    if (out.file.isEmpty())
-        return ImageUsageError(QStringLiteral("FILE is missing"));
-    return 0;
-}
-
 namespace {
 
-int RunText(ToolContext& c, const WholeTextPicture& whole)
+const ToolArgument kPicture{"FILE", "the picture"};
+
+const ToolSyntax kTextSyntax{
+    {kPicture},
+    ToolOptions{{{"chars"},
+                 "N",
+                 "characters a line, taken as the input box takes them: 174 unless 124 to 360"}} +
+        OutputOptions()};
+
+const ToolSyntax kImageSyntax{{kPicture},
+                              ToolOptions{{{"left"}, {}, "turn left", true},
+                                          {{"right"}, {}, "turn right", true},
+                                          {{"grey"}, {}, "grey", true}} +
+                                  OutputOptions(),
+                              "FILE [--left|--right|--grey]... [-o OUT] [--force]"};
+
+int RunText(ToolContext& c, const ToolArguments& a, const WholeTextPicture& whole)
 {
-    ImageArgs a;
-    int n = kDefaultTextPictureWidth;
-    if (const int rc = ParseImageArgs(c.args, a, [&](qsizetype& i) {
-            if (c.args[i] != QLatin1String("--chars"))
-                return 0;
-            if (i + 1 >= c.args.size()) {
-                ImageUsageError(QStringLiteral("--chars needs a number"));
-                return -1;
-            }
-            n = TextPictureWidth(c.args[++i]);
-            return 1;
-        }))
-        return rc;
-    const QString out = a.output.isEmpty() ? kTextPictureFileName : a.output;
+    const QString file = a.Positional(0);
+    const int n = a.IsSet("chars") ? TextPictureWidth(a.Value("chars")) : kDefaultTextPictureWidth;
+    const QString out = a.Value("o", kTextPictureFileName);
     // A colour JPEG or PNG is read row by row; anything else is loaded whole.
-    std::optional<QStringList> lines = TextPictureOfFileByRows(a.file, n);
+    std::optional<QStringList> lines = TextPictureOfFileByRows(file, n);
     if (!lines) {
         lines.emplace();
-        if (const int rc = whole(a.file, n, *lines); rc >= 0)
+        if (const int rc = whole(file, n, *lines); rc >= 0)
             return rc;
     }
     try {
@@ -84,27 +53,20 @@ int RunText(ToolContext& c, const WholeTextPicture& whole)
 
 }  // namespace
 
-int ParseImageCommand(const QStringList& args, QStringList& operations, ImageArgs& out)
+ImageCommand ImageCommandOf(const ToolArguments& a)
 {
-    if (const int rc = ParseImageArgs(args, out, [&](qsizetype& i) {
-            const QString& o = args[i];
-            if (o == QLatin1String("--left") || o == QLatin1String("--right") || o == QLatin1String("--grey")) {
-                operations.append(o);
-                return 1;
-            }
-            return 0;
-        }))
-        return rc;
-    if (out.output.isEmpty())
-        out.output = QStringLiteral("XXXXXX.BMP");
-    return 0;
+    ImageCommand command{a.Positional(0), {}, a.Value("o", QStringLiteral("XXXXXX.BMP"))};
+    for (const QString& name : a.Order())
+        if (name == QLatin1String("left") || name == QLatin1String("right") ||
+            name == QLatin1String("grey"))
+            command.operations.append(QStringLiteral("--") + name);
+    return command;
 }
 
-ToolCommand ImageToolCommand(ToolFunction run)
+void AddImageToolCommand(ToolRegistry& registry, ToolHandler run)
 {
-    return {QStringLiteral("image"), QStringLiteral("image FILE [--left|--right|--grey]... [-o OUT] [--force]"),
-            QStringLiteral("turns or greys a picture in the given order and saves it as a bitmap"), std::move(run),
-            false};
+    registry.Add("image", "turns or greys a picture in the given order and saves it as a bitmap",
+                 kImageSyntax, std::move(run), false);
 }
 
 namespace {
@@ -142,12 +104,11 @@ private:
 // kolbran-tool-gui's pictures take and its bitmaps record.
 constexpr int kDotsPerMeter96Dpi = 3780;
 
-int RunImageByRows(ToolContext& c, const std::function<int()>& handOver)
+int RunImageByRows(ToolContext& c, const ToolArguments& arguments,
+                   const std::function<int()>& handOver)
 {
-    QStringList ops;
-    ImageArgs a;
-    if (const int rc = ParseImageCommand(c.args, ops, a))
-        return rc;
+    const ImageCommand a = ImageCommandOf(arguments);
+    const QStringList& ops = a.operations;
     std::unique_ptr<PictureRows> rows = OpenRowsForLoading(a.file);
     if (!rows)
         return handOver();
@@ -184,15 +145,20 @@ int RunImageByRows(ToolContext& c, const std::function<int()>& handOver)
 
 void AddImageByRowsToolCommand(ToolRegistry& registry, std::function<int()> handOver)
 {
-    registry.Add(ImageToolCommand(
-        [handOver = std::move(handOver)](ToolContext& c) { return RunImageByRows(c, handOver); }));
+    AddImageToolCommand(registry,
+                        [handOver = std::move(handOver)](ToolContext& c, const ToolArguments& a) {
+                            return RunImageByRows(c, a, handOver);
+                        });
 }
 
 void AddTextPictureToolCommand(ToolRegistry& registry, WholeTextPicture whole)
 {
-    registry.Add({QStringLiteral("image-text"), QStringLiteral("image-text FILE [--chars N] [-o OUT] [--force]"),
-                  QStringLiteral("writes the picture as a text picture of N characters a line"),
-                  [whole = std::move(whole)](ToolContext& c) { return RunText(c, whole); }, false});
+    registry.Add(
+        "image-text", "writes the picture as a text picture of N characters a line", kTextSyntax,
+        [whole = std::move(whole)](ToolContext& c, const ToolArguments& a) {
+            return RunText(c, a, whole);
+        },
+        false);
 }
 
 }  // namespace kolbran

@@ -1,52 +1,41 @@
 #include "images/PdfOptions.h"
 
-#include "core/Numbers.h"
-
 namespace kolbran {
 
-int TakePdfOption(const QStringList& args, qsizetype& i, PdfPageOptions& options, QString& error)
+const ToolOptions& PdfPageToolOptions()
 {
-    const QString& a = args[i];
-    auto value = [&](QString& out) {
-        if (i + 1 >= args.size()) {
-            error = a + QStringLiteral(" needs a value");
-            return false;
-        }
-        out = args[++i];
-        return true;
+    static const ToolOptions options{
+        {{"o"}, "OUT.pdf", "the PDF written", false, true},
+        {{"paper-size"}, "NAME", "Qt's page-size name: A4, A5, Letter... (default A4)"},
+        {{"landscape"}, {}, "landscape pages"},
+        {{"margin"}, "MM", "all four margins, 0 to 100 mm (default 5)"},
+        ForceOption(),
     };
-    QString v;
-    if (a == QLatin1String("-o"))
-        return value(options.output) ? 1 : -1;
-    if (a == QLatin1String("--landscape")) {
-        options.landscape = true;
-        return 1;
-    }
-    if (a == QLatin1String("--margin")) {
-        if (!value(v))
-            return -1;
-        if (!IsNumeric(v) || Val(v) < 0 || Val(v) > 100) {
-            error = QStringLiteral("--margin takes 0 to 100 (mm)");
-            return -1;
-        }
-        options.marginMm = Val(v);
-        return 1;
-    }
-    if (a == QLatin1String("--paper-size")) {
-        if (!value(v))
-            return -1;
-        for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
+    return options;
+}
+
+PdfPageOptions PdfPageOptionsOf(const ToolArguments& a)
+{
+    PdfPageOptions options;
+    options.output = a.Value("o");
+    options.landscape = a.IsSet("landscape");
+    options.marginMm = a.Decimal("margin", 0, 100, options.marginMm);
+    if (a.IsSet("paper-size")) {
+        const QString v = a.Value("paper-size");
+        bool found = false;
+        for (int id = 0; id <= int(QPageSize::LastPageSize) && !found; ++id) {
             const auto pageId = QPageSize::PageSizeId(id);
             if (QPageSize::key(pageId).compare(v, Qt::CaseInsensitive) == 0 ||
                 QPageSize::name(pageId).compare(v, Qt::CaseInsensitive) == 0) {
                 options.paper = pageId;
-                return 1;
+                found = true;
             }
         }
-        error = QStringLiteral("unknown paper size ") + v;
-        return -1;
+        if (!found)
+            a.InvalidValue("paper-size",
+                           QStringLiteral("one of Qt's page-size names (A4, A5, Letter...)"));
     }
-    return 0;
+    return options;
 }
 
 PrinterChoice PdfChoiceOf(const PdfPageOptions& options, int resolution)

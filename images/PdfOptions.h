@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PrinterChoice.h"
+#include "core/ToolArguments.h"
 
 #include <QPageSize>
 #include <QString>
@@ -16,9 +17,9 @@ struct PdfPageOptions {
     bool landscape = false;
     double marginMm = 5;
 };
-// Takes the option at args[i] (and its value) when it is one of them: 1 taken, 0 not one
-// of them, -1 a bad value (`error` says why).
-int TakePdfOption(const QStringList& args, qsizetype& i, PdfPageOptions& options, QString& error);
+// Their declaration (with --force), and their values (a bad one is a usage error).
+const ToolOptions& PdfPageToolOptions();
+PdfPageOptions PdfPageOptionsOf(const ToolArguments& arguments);
 // The printer choice a PDF job (core/PaintJob.h) takes for these options.
 PrinterChoice PdfChoiceOf(const PdfPageOptions& options, int resolution = 1200);
 

@@ -2,15 +2,15 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/PaintJob.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
 #include "core/Settings.h"
 #include "core/ToolRegistry.h"
+#include "images/CoreToolCommands.h"
 #include "images/ImageOps.h"
 #include "images/ImageWindowLogic.h"
-#include "core/PaintJob.h"
 #include "images/PdfOptions.h"
-#include "images/CoreToolCommands.h"
 
 #include <QPagedPaintDevice>
 
@@ -30,13 +30,27 @@ bool Load(const QString& file, QImage& image)
     }
 }
 
-// image FILE [--left|--right|--grey]… [-o OUT] [--force]
-int RunImage(ToolContext& c)
+const ToolArgument kPicture{"FILE", "the picture"};
+const ToolSyntax kAnalyseSyntax{{kPicture}, OutputOptions()};
+const ToolSyntax kPrintSyntax{
+    {kPicture},
+    ToolOptions{
+        {{"paper"},
+         "0..6",
+         "0 postcard 148 x 100, 1 L size, 2 A6, 3 A5, 4 B6, 5 the printable area, 6 the size of "
+         "--size "
+         "(default: the stored choice)"},
+        {{"size"}, "W,H", "the custom paper in mm (105-420 x 74-297); alone it means --paper 6"},
+        {{"fit"},
+         "width|height",
+         "fit the picture to the paper's width or height (default: the stored "
+         "choice)"}} +
+        PdfPageToolOptions()};
+
+int RunImage(ToolContext& c, const ToolArguments& arguments)
 {
-    QStringList ops;
-    ImageArgs a;
-    if (const int rc = ParseImageCommand(c.args, ops, a))
-        return rc;
+    const ImageCommand a = ImageCommandOf(arguments);
+    const QStringList& ops = a.operations;
     const QString& out = a.output;
     QImage image;
     if (!Load(a.file, image))
@@ -59,15 +73,11 @@ bool CheckTarget(ToolContext& c, const QString& path)
     return CheckSaveTarget(c.state, path) == SaveTarget::Allowed;
 }
 
-// image-analyse FILE [-o OUT] [--force]
-int RunAnalyse(ToolContext& c)
+int RunAnalyse(ToolContext& c, const ToolArguments& a)
 {
-    ImageArgs a;
-    if (const int rc = ParseImageArgs(c.args, a, {}))
-        return rc;
-    const QString out = a.output.isEmpty() ? ProgramFilePath(c.state.SettingsFolder, kAnalysisFileName) : a.output;
+    const QString out = a.Value("o", ProgramFilePath(c.state.SettingsFolder, kAnalysisFileName));
     QImage image;
-    if (!Load(a.file, image))
+    if (!Load(a.Positional(0), image))
         return 1;
     try {
         if (!CheckTarget(c, out))
@@ -85,58 +95,24 @@ QString Mm(double v)
     return QString::number(v, 'g', 10);
 }
 
-// image-print FILE [--paper 0..6] [--size W,H] [--fit width|height] PRINT
-int RunPrint(ToolContext& c)
+int RunPrint(ToolContext& c, const ToolArguments& a)
 {
     ImagePrintSetup setup = ImagePrintSetupFromSettings(c.state.settings);
-    PdfPageOptions page;
-    bool paperGiven = false, sizeGiven = false;
-    QString error;
-    ImageArgs a;
-    if (const int rc = ParseImageArgs(c.args, a, [&](qsizetype& i) {
-            const QString& o = c.args[i];
-            const int pdf = TakePdfOption(c.args, i, page, error);
-            if (pdf != 0) {
-                if (pdf < 0)
-                    ImageUsageError(error);
-                return pdf;
-            }
-            if (o != QLatin1String("--paper") && o != QLatin1String("--size") && o != QLatin1String("--fit"))
-                return 0;
-            if (i + 1 >= c.args.size()) {
-                ImageUsageError(o + QStringLiteral(" needs a value"));
-                return -1;
-            }
-            const QString v = c.args[++i];
-            if (o == QLatin1String("--paper")) {
-                if (!IsNumeric(v) || Val(v) < 0 || Val(v) > 6 || Val(v) != int(Val(v))) {
-                    ImageUsageError(QStringLiteral("--paper takes 0 to 6"));
-                    return -1;
-                }
-                setup.paperChoice = int(Val(v));
-                paperGiven = true;
-            } else if (o == QLatin1String("--size")) {
-                const QStringList wh = v.split(u',');
-                if (wh.size() != 2 || !IsNumeric(wh[0]) || !IsNumeric(wh[1])) {
-                    ImageUsageError(QStringLiteral("--size takes W,H (mm)"));
-                    return -1;
-                }
-                setup.customSize = QSizeF(Val(wh[0]), Val(wh[1]));
-                sizeGiven = true;
-            } else if (v == QLatin1String("width") || v == QLatin1String("height")) {
-                setup.fitMode = v == QLatin1String("width") ? 0 : 1;
-            } else {
-                ImageUsageError(QStringLiteral("--fit takes width or height"));
-                return -1;
-            }
-            return 1;
-        }))
-        return rc;
-    if (sizeGiven && !paperGiven)
-        setup.paperChoice = kPaperCustom;
-    const QString out = page.output.isEmpty() ? ReplaceFromFirstDot(a.file, QStringLiteral(".pdf")) : page.output;
+    const PdfPageOptions page = PdfPageOptionsOf(a);
+    setup.paperChoice =
+        int(a.Number("paper", 0, 6, a.IsSet("size") ? kPaperCustom : setup.paperChoice));
+    if (a.IsSet("size")) {
+        const QStringList wh = a.Value("size").split(u',');
+        if (wh.size() != 2 || !IsNumeric(wh[0]) || !IsNumeric(wh[1]))
+            a.InvalidValue("size", QStringLiteral("W,H (mm)"));
+        setup.customSize = QSizeF(Val(wh[0]), Val(wh[1]));
+    }
+    setup.fitMode = a.Word("fit", {"width", "height"}, setup.fitMode);
+    const QString file = a.Positional(0);
+    const QString out =
+        page.output.isEmpty() ? ReplaceFromFirstDot(file, QStringLiteral(".pdf")) : page.output;
     QImage image;
-    if (!Load(a.file, image))
+    if (!Load(file, image))
         return 1;
     try {
         if (!CheckTarget(c, out))
@@ -159,10 +135,9 @@ int RunPrint(ToolContext& c)
 
 void RegisterImagesToolCommands(ToolRegistry& registry)
 {
-    registry.Add(ImageToolCommand(RunImage));
-    registry.Add({QStringLiteral("image-analyse"), QStringLiteral("image-analyse FILE [-o OUT] [--force]"),
-                  QStringLiteral("writes the picture as a drawing file of one point per pixel"), RunAnalyse,
-                  false});
+    AddImageToolCommand(registry, RunImage);
+    registry.Add("image-analyse", "writes the picture as a drawing file of one point per pixel",
+                 kAnalyseSyntax, RunAnalyse, false);
     AddTextPictureToolCommand(registry, [](const QString& file, int n, QStringList& lines) {
         QImage image;
         if (!Load(file, image))
@@ -170,10 +145,9 @@ void RegisterImagesToolCommands(ToolRegistry& registry)
         lines = TextPicture(image, n);
         return -1;
     });
-    registry.Add({QStringLiteral("image-print"),
-                  QStringLiteral("image-print FILE [--paper 0..6] [--size W,H] [--fit width|height] [-o OUT.pdf] "
-                                 "[--paper-size NAME] [--landscape] [--margin MM] [--force]"),
-                  QStringLiteral("prints the picture on the chosen paper to a PDF; prints x0 y0 w h (mm)"), RunPrint});
+    registry.Add("image-print",
+                 "prints the picture on the chosen paper to a PDF; prints x0 y0 w h (mm)",
+                 kPrintSyntax, RunPrint);
 }
 
 }  // namespace kolbran

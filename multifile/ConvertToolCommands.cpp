@@ -20,71 +20,19 @@ namespace kolbran {
 
 namespace {
 
-const QString kConvertUsage = QStringLiteral(
-    "multi-convert KIND FOLDER [NAME...] [--keyword K] [--wrap-width W] [--pattern P] [--backup]");
-const QString kDeleteUsage =
-    QStringLiteral("multi-delete-lines FOLDER [NAME...] [--rule KEY=COUNT]... [--pattern P] [--backup]");
-
-struct Arguments {
-    QStringList positional;
-    QString pattern = QStringLiteral("*.txt");
-    bool backup = false;
-    std::optional<QString> keyword;
-    std::optional<int> wrapWidth;
-    QList<DeleteRule> rules;
-};
-
-int Usage(const QString& usage, const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + usage);
-    return 2;
-}
-
-std::optional<int> Parse(const QStringList& args, const QString& usage, const QStringList& allowed, int needed,
-                         Arguments* out)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--backup")) {
-            out->backup = true;
-            continue;
-        }
-        if (a == QLatin1String("--pattern") || a == QLatin1String("--keyword") || a == QLatin1String("--wrap-width") ||
-            a == QLatin1String("--rule")) {
-            if (a != QLatin1String("--pattern") && !allowed.contains(a))
-                return Usage(usage, QStringLiteral("unknown option ") + a);
-            if (++i >= args.size())
-                return Usage(usage, a + QStringLiteral(" needs a value"));
-            const QString& v = args[i];
-            bool ok = false;
-            if (a == QLatin1String("--pattern")) {
-                if (v.isEmpty())
-                    return Usage(usage, QStringLiteral("--pattern needs a value"));
-                out->pattern = v;
-            } else if (a == QLatin1String("--keyword")) {
-                out->keyword = v;
-            } else if (a == QLatin1String("--wrap-width")) {
-                const int w = v.toInt(&ok);
-                if (!ok || w < 2 || w > 256)
-                    return Usage(usage, QStringLiteral("--wrap-width must be from 2 to 256"));
-                out->wrapWidth = w;
-            } else {
-                DeleteRule rule;
-                if (!ParseRuleArgument(v, &rule))
-                    return Usage(usage, QStringLiteral("--rule must be KEY=COUNT with a key and a count from 1 to 20"));
-                out->rules.append(rule);
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return Usage(usage, QStringLiteral("unknown option ") + a);
-        } else {
-            out->positional.append(a);
-        }
-    }
-    if (out->positional.size() < needed)
-        return Usage(usage, needed == 2 ? QStringLiteral("KIND and FOLDER are needed") : QStringLiteral("FOLDER is missing"));
-    return std::nullopt;
-}
+const ToolArgument kFolder{"FOLDER", "the folder of the files"};
+const ToolArgument kNames{"NAME", "the files of the list to rewrite (default: all)",
+                          ToolArgument::Any};
+const ToolOptions kListOptions{{{"pattern"}, "P", "the files listed (default *.txt)", false, true},
+                               {{"backup"}, {}, "keep each file's previous version as a backup"}};
+const ToolSyntax kConvertSyntax{
+    {{"KIND", "the conversion, 0 to 9"}, kFolder, kNames},
+    ToolOptions{{{"keyword"}, "K", "convert only the files whose first line begins with K"},
+                {{"wrap-width"},
+                 "W",
+                 "the width of the word wrap (kind 7), 2 to 256 (default: the stored width)"}} +
+        kListOptions};
+const ToolSyntax kDeleteSyntax{{kFolder, kNames}, ToolOptions{DeleteRuleOption()} + kListOptions};
 
 // The files of the run: FOLDER's list under the pattern, the NAMEs chosen from it. Empty
 // (with the message written) when the folder is missing, the list is empty or a NAME is not
@@ -175,95 +123,83 @@ std::pair<QString, bool> Refused(const QString& name, const QString& reason)
     return {QStringLiteral("refused"), true};
 }
 
-int RunConvert(ToolContext& c)
+int RunConvert(ToolContext& c, const ToolArguments& a)
 {
-    Arguments a;
-    if (auto status = Parse(c.args, kConvertUsage, {QStringLiteral("--keyword"), QStringLiteral("--wrap-width")}, 2, &a))
-        return *status;
-    bool ok = false;
-    const int kind = a.positional[0].toInt(&ok);
-    if (!ok || kind < 0 || kind >= ConvertKind::Count)
-        return Usage(kConvertUsage, QStringLiteral("KIND must be from 0 to 9"));
-    const QString folder = a.positional[1];
-    const auto names = ChooseFiles(folder, a.positional.mid(2), a.pattern, FileSetUse::Convert);
-    if (!names)
-        return 1;
+    const int kind = int(a.PositionalNumber(0, 0, ConvertKind::Count - 1));
     AppState& state = c.state;
-    state.settings.NoBackup = !a.backup;
+    const int stored = state.settings.WrapWidth;
     ConvertOptions options;
     options.kind = kind;
-    options.keyword = a.keyword.value_or(QString());
-    const int stored = state.settings.WrapWidth;
-    options.wrapWidth = a.wrapWidth.value_or(stored >= 2 && stored <= 256 ? stored : 80);
-    return RunFiles(state, folder, *names, [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
-        QString reason;
-        switch (ConvertFile(state, path, options, {}, &reason)) {
-        case ConvertOutcome::Converted: return {QStringLiteral("converted"), false};
-        case ConvertOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
-        case ConvertOutcome::Utf16Kept:
-            ToolPrintError(Utf16KeptText(name));
-            return {QStringLiteral("unchanged (UTF-16)"), true};
-        case ConvertOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
-        case ConvertOutcome::Refused: return Refused(name, reason);
-        }
-        return {QString(), true};
-    });
+    options.keyword = a.Value("keyword");
+    options.wrapWidth =
+        int(a.Number("wrap-width", 2, 256, stored >= 2 && stored <= 256 ? stored : 80));
+    const QString folder = a.Positional(1);
+    const auto names =
+        ChooseFiles(folder, a.PositionalsFrom(2), a.Value("pattern", QStringLiteral("*.txt")),
+                    FileSetUse::Convert);
+    if (!names)
+        return 1;
+    state.settings.NoBackup = !a.IsSet("backup");
+    return RunFiles(state, folder, *names,
+                    [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
+                        QString reason;
+                        switch (ConvertFile(state, path, options, {}, &reason)) {
+                        case ConvertOutcome::Converted: return {QStringLiteral("converted"), false};
+                        case ConvertOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
+                        case ConvertOutcome::Utf16Kept:
+                            ToolPrintError(Utf16KeptText(name));
+                            return {QStringLiteral("unchanged (UTF-16)"), true};
+                        case ConvertOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
+                        case ConvertOutcome::Refused: return Refused(name, reason);
+                        }
+                        return {QString(), true};
+                    });
 }
 
-int RunDeleteLines(ToolContext& c)
+int RunDeleteLines(ToolContext& c, const ToolArguments& a)
 {
-    Arguments a;
-    if (auto status = Parse(c.args, kDeleteUsage, {QStringLiteral("--rule")}, 1, &a))
-        return *status;
     AppState& state = c.state;
-    const QList<DeleteRule> rules = a.rules.isEmpty() ? CurrentDeleteRules(state) : a.rules;
+    const QList<DeleteRule> given = DeleteRuleArguments(a);
+    const QList<DeleteRule> rules = given.isEmpty() ? CurrentDeleteRules(state) : given;
     if (rules.isEmpty()) {
         ToolPrintError(QStringLiteral(u"削除行が設定されていません。"));
         return 1;
     }
-    const QString folder = a.positional[0];
-    const auto names = ChooseFiles(folder, a.positional.mid(1), a.pattern, FileSetUse::DeleteLines);
+    const QString folder = a.Positional(0);
+    const auto names =
+        ChooseFiles(folder, a.PositionalsFrom(1), a.Value("pattern", QStringLiteral("*.txt")),
+                    FileSetUse::DeleteLines);
     if (!names)
         return 1;
-    state.settings.NoBackup = !a.backup;
+    state.settings.NoBackup = !a.IsSet("backup");
     // The new versions are synced a batch at a time: one flush of the disk for many files.
     RewriteBatch batch(state);
-    return RunFiles(state, folder, *names, [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
-        QString reason;
-        // Without --rule the stored rules are read again for every file, as the window does.
-        const QList<DeleteRule> now = a.rules.isEmpty() ? CurrentDeleteRules(state) : a.rules;
-        switch (DeleteLinesInFile(state, path, now, {}, &reason, &batch)) {
-        case DeleteOutcome::Rewritten: return {QStringLiteral("rewritten"), false};
-        case DeleteOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
-        case DeleteOutcome::Refused: return Refused(name, reason);
-        }
-        return {QString(), true};
-    }, &batch);
-}
-
-// A failure outside one file's handling is reported as the window reports it.
-ToolFunction Reported(int (*run)(ToolContext&))
-{
-    return [run](ToolContext& c) {
-        try {
-            return run(c);
-        } catch (const RuntimeError& e) {
-            ReportError(c.state, e, 0);
-            return 1;
-        }
-    };
+    return RunFiles(
+        state, folder, *names,
+        [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
+            QString reason;
+            // Without --rule the stored rules are read again for every file, as the window does.
+            const QList<DeleteRule> now = given.isEmpty() ? CurrentDeleteRules(state) : given;
+            switch (DeleteLinesInFile(state, path, now, {}, &reason, &batch)) {
+            case DeleteOutcome::Rewritten: return {QStringLiteral("rewritten"), false};
+            case DeleteOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
+            case DeleteOutcome::Refused: return Refused(name, reason);
+            }
+            return {QString(), true};
+        },
+        &batch);
 }
 
 }  // namespace
 
 void RegisterMultiConvertToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("multi-convert"), kConvertUsage,
-                  QStringLiteral("converts every file of FOLDER's list (or the NAMEs) by conversion kind 0..9"),
-                  Reported(RunConvert), false});
-    registry.Add({QStringLiteral("multi-delete-lines"), kDeleteUsage,
-                  QStringLiteral("deletes the lines that start with a rule's key in every file of FOLDER's list"),
-                  Reported(RunDeleteLines), false});
+    registry.Add("multi-convert",
+                 "converts every file of FOLDER's list (or the NAMEs) by conversion kind 0..9",
+                 kConvertSyntax, ReportingRuntimeErrors(RunConvert), false);
+    registry.Add("multi-delete-lines",
+                 "deletes the lines that start with a rule's key in every file of FOLDER's list",
+                 kDeleteSyntax, ReportingRuntimeErrors(RunDeleteLines), false);
 }
 
 }  // namespace kolbran

@@ -13,57 +13,28 @@ namespace kolbran {
 
 namespace {
 
-const QString kMultiPrintUsage = QStringLiteral(
-    "multi-print FOLDER [NAME...] [--font NAME] [--size PT] [--no-header] [--line-numbers] [--columns 1|2] "
-    "[--margin MM] [--date YYYY-MM-DD] [--pdf-dir DIR] [--force] [--pattern P]");
+const ToolSyntax kMultiPrintSyntax{
+    {{"FOLDER", "the folder of the files"},
+     {"NAME", "the files of the list to print (default: all)", ToolArgument::Any}},
+    PrintAttributeToolOptions() +
+        ToolOptions{{{"no-header"}, {}, "print no header"},
+                    {{"pdf-dir"}, "DIR", "the folder of the PDFs (default FOLDER)", false, true},
+                    ForceOption(),
+                    {{"pattern"}, "P", "the files listed (default *.txt)", false, true}}};
 
-int UsageError(const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + kMultiPrintUsage);
-    return 2;
-}
-
-int RunMultiPrint(ToolContext& context)
+int RunMultiPrint(ToolContext& context, const ToolArguments& args)
 {
     AppState& state = context.state;
     PrintAttributes a = ReadPrintAttributes(state.settings);
-    // The dialog's header box is on unless the stored header mode is 0.
-    bool header = state.settings.PrintHeader != 0;
     QDate date = QDate::currentDate();
-    QString folder, pdfDir, pattern = QStringLiteral("*.txt");
-    QStringList names;
-    bool force = false;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString problem;
-        switch (TakePrintOption(args, i, a, date, &problem)) {
-        case PrintOptionResult::Taken:
-            continue;
-        case PrintOptionResult::Bad:
-            return UsageError(problem);
-        case PrintOptionResult::NotMine:
-            break;
-        }
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--pdf-dir") || arg == QLatin1String("--pattern")) {
-            if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                return UsageError(arg + QStringLiteral(" needs a value"));
-            (arg == QLatin1String("--pdf-dir") ? pdfDir : pattern) = args[++i];
-        } else if (arg == QLatin1String("--no-header")) {
-            header = false;
-        } else if (arg == QLatin1String("--force")) {
-            force = true;
-        } else if (arg.startsWith(u'-')) {
-            return UsageError(QStringLiteral("unexpected argument '") + arg + u'\'');
-        } else if (folder.isEmpty()) {
-            folder = arg;
-        } else {
-            names.append(arg);
-        }
-    }
-    if (folder.isEmpty())
-        return UsageError(QStringLiteral("FOLDER is missing"));
+    TakePrintAttributeOptions(args, a, date);
+    // The dialog's header box is on unless the stored header mode is 0.
+    const bool header = state.settings.PrintHeader != 0 && !args.IsSet("no-header");
+    const QString folder = args.Positional(0);
+    const QStringList names = args.PositionalsFrom(1);
+    QString pdfDir = args.Value("pdf-dir");
+    const QString pattern = args.Value("pattern", QStringLiteral("*.txt"));
+    const bool force = args.IsSet("force");
     if (!IsFolder(folder)) {
         ToolPrintError(QStringLiteral("kolbran-tool: not a folder: ") + folder);
         return 1;
@@ -110,9 +81,9 @@ int RunMultiPrint(ToolContext& context)
 
 void RegisterMultiPrintToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("multi-print"), kMultiPrintUsage,
-                  QStringLiteral("prints each chosen file of FOLDER to DIR/<name>.pdf as the multi-file print does"),
-                  RunMultiPrint, true});
+    registry.Add("multi-print",
+                 "prints each chosen file of FOLDER to DIR/<name>.pdf as the multi-file print does",
+                 kMultiPrintSyntax, RunMultiPrint, true);
 }
 
 }  // namespace kolbran

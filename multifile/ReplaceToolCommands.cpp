@@ -17,15 +17,16 @@ namespace kolbran {
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "multi-replace FOLDER [NAME...] (--from S [--to R] | --kana | --latin) [--pattern P] [--backup]");
-
-int UsageError(const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + kUsage);
-    return 2;
-}
+const ToolSyntax kReplaceSyntax{
+    {{"FOLDER", "the folder of the files"},
+     {"NAME", "the files of the list to change (default: all)", ToolArgument::Any}},
+    {{{"from"}, "S", "the string to replace (exact, case-sensitive)"},
+     {{"to"}, "R", "the string put in its place (default empty)"},
+     {{"kana"}, {}, "make half-width katakana full width"},
+     {{"latin"}, {}, "make the letters A-Z a-z full width"},
+     {{"pattern"}, "P", "the files listed (default *.txt)", false, true},
+     {{"backup"}, {}, "keep each file's previous version as a backup"}},
+    "FOLDER [NAME...] (--from S [--to R] | --kana | --latin) [--pattern P] [--backup]"};
 
 void PrintLog(const QString& text)
 {
@@ -34,57 +35,21 @@ void PrintLog(const QString& text)
     ToolPrint(out);
 }
 
-int RunMultiReplace(ToolContext& context)
+int RunMultiReplace(ToolContext& context, const ToolArguments& a)
 {
-    QStringList positional;
-    std::optional<QString> from;
-    QString to;
-    bool hasTo = false;
-    int patterns = 0;  // --kana, --latin
-    int mode = ReplaceMode::String;
-    QString pattern = QStringLiteral("*.txt");
-    bool backup = false;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const auto value = [&](QString* target) {
-            if (i + 1 >= args.size())
-                return false;
-            *target = args[++i];
-            return true;
-        };
-        if (arg == QLatin1String("--from")) {
-            QString v;
-            if (!value(&v))
-                return UsageError(QStringLiteral("--from needs a text"));
-            from = v;
-        } else if (arg == QLatin1String("--to")) {
-            if (!value(&to))
-                return UsageError(QStringLiteral("--to needs a text"));
-            hasTo = true;
-        } else if (arg == QLatin1String("--kana")) {
-            mode = ReplaceMode::Kana;
-            ++patterns;
-        } else if (arg == QLatin1String("--latin")) {
-            mode = ReplaceMode::Latin;
-            ++patterns;
-        } else if (arg == QLatin1String("--pattern")) {
-            if (!value(&pattern))
-                return UsageError(QStringLiteral("--pattern needs a pattern"));
-        } else if (arg == QLatin1String("--backup")) {
-            backup = true;
-        } else if (arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
-            return UsageError(QStringLiteral("unexpected argument '") + arg + u'\'');
-        } else {
-            positional.append(arg);
-        }
-    }
-    if (positional.isEmpty())
-        return UsageError(QStringLiteral("FOLDER is needed"));
-    if ((from ? 1 : 0) + patterns != 1)
-        return UsageError(QStringLiteral("give one of --from S, --kana and --latin"));
-    if (hasTo && !from)
-        return UsageError(QStringLiteral("--to goes with --from"));
+    QStringList positional = a.Positionals();
+    const std::optional<QString> from =
+        a.IsSet("from") ? std::optional<QString>(a.Value("from")) : std::nullopt;
+    const QString to = a.Value("to");
+    const int mode = a.IsSet("kana")    ? ReplaceMode::Kana
+                     : a.IsSet("latin") ? ReplaceMode::Latin
+                                        : ReplaceMode::String;
+    const QString pattern = a.Value("pattern", QStringLiteral("*.txt"));
+    const bool backup = a.IsSet("backup");
+    if (int(a.IsSet("from")) + int(a.IsSet("kana")) + int(a.IsSet("latin")) != 1)
+        throw ToolUsageError(QStringLiteral("give one of --from S, --kana and --latin"));
+    if (a.IsSet("to") && !from)
+        throw ToolUsageError(QStringLiteral("--to goes with --from"));
     if (from && from->isEmpty()) {
         ToolPrintError(QStringLiteral(u"置換文字列が指定されていません。"));
         return 1;
@@ -100,7 +65,8 @@ int RunMultiReplace(ToolContext& context)
     const QStringList names =
         ChooseFromSet(FileSetNames(folder, pattern, FileSetUse::Replace), positional, &unlisted);
     if (!unlisted.isEmpty()) {
-        // Nothing is changed when a named file is not in the list (missing, read-only, other pattern).
+        // Nothing is changed when a named file is not in the list (missing, read-only, other
+        // pattern).
         for (const QString& name : unlisted)
             ToolPrintError(QStringLiteral(u"「") + name + QStringLiteral(u"」は対象ﾌｧｲﾙの一覧にありません。"));
         return 1;
@@ -156,10 +122,11 @@ int RunMultiReplace(ToolContext& context)
 
 void RegisterMultiReplaceToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("multi-replace"), kUsage,
-                  QStringLiteral("replaces a string (or half-width katakana or Latin letters by full width) in "
-                                 "the listed files of FOLDER; the log on standard output"),
-                  RunMultiReplace, false});
+    registry.Add("multi-replace",
+                 "replaces a string (or half-width katakana or Latin letters by full width) in the "
+                 "listed files of "
+                 "FOLDER; the log on standard output",
+                 kReplaceSyntax, RunMultiReplace, false);
 }
 
 }  // namespace kolbran

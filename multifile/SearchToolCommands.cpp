@@ -18,45 +18,22 @@ namespace kolbran {
 
 namespace {
 
-const QString kUsage = QStringLiteral("multi-find TEXT FOLDER [--tree] [--case] [-o OUT] [--force] [--pattern P]");
+const ToolSyntax kMultiFindSyntax{
+    {{"TEXT", "the text to search for (not empty)"}, {"FOLDER", "the folder searched"}},
+    ToolOptions{{{"tree"}, {}, "search every regular file of FOLDER's tree (no pattern)"},
+                {{"case"}, {}, "letter case counts (ignored by default)"}} +
+        OutputOptions() +
+        ToolOptions{{{"pattern"}, "P", "the files searched (default *.txt)", false, true}}};
 
-int Usage(const QString& problem)
+int RunMultiFind(ToolContext& context, const ToolArguments& a)
 {
-    ToolPrintError(QStringLiteral("kolbran-tool multi-find: ") + problem + QStringLiteral(" (usage: kolbran-tool ") +
-                   kUsage + u')');
-    return 2;
-}
-
-int RunMultiFind(ToolContext& context)
-{
-    QStringList positional;
-    bool tree = false;
-    bool caseSensitive = false;
-    QString output;
-    QString pattern = QStringLiteral("*.txt");
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--tree")) {
-            tree = true;
-        } else if (a == QLatin1String("--case")) {
-            caseSensitive = true;
-        } else if (a == QLatin1String("--force")) {
-            // The prompter answers the overwrite question.
-        } else if (a == QLatin1String("-o") || a == QLatin1String("--pattern")) {
-            if (i + 1 >= args.size())
-                return Usage(a + QStringLiteral(" needs a value"));
-            (a == QLatin1String("-o") ? output : pattern) = args[++i];
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            return Usage(QStringLiteral("unknown option ") + a);
-        } else {
-            positional.append(a);
-        }
-    }
-    if (positional.size() != 2)
-        return Usage(QStringLiteral("TEXT and FOLDER are needed"));
+    const QStringList& positional = a.Positionals();
+    const bool tree = a.IsSet("tree");
+    const bool caseSensitive = a.IsSet("case");
+    const QString output = a.Value("o");
+    const QString pattern = a.Value("pattern", QStringLiteral("*.txt"));
     if (positional[0].isEmpty())
-        return Usage(QStringLiteral("TEXT is empty"));
+        ToolArguments::Invalid("TEXT", positional[0], QStringLiteral("a text that is not empty"));
 
     AppState& state = context.state;
     const QString folder = FromNativeSeparators(positional[1]);
@@ -150,10 +127,11 @@ int RunMultiFind(ToolContext& context)
 
 void RegisterMultiSearchToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("multi-find"), kUsage,
-                  QStringLiteral("every line holding TEXT in the files of FOLDER (or its whole tree): "
-                                 "name:0012:line; -o saves them as the multi-file search does"),
-                  RunMultiFind, false});
+    registry.Add("multi-find",
+                 "every line holding TEXT in the files of FOLDER (or its whole tree): "
+                 "name:0012:line; -o saves them "
+                 "as the multi-file search does",
+                 kMultiFindSyntax, RunMultiFind, false);
 }
 
 }  // namespace kolbran

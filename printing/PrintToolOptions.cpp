@@ -5,18 +5,9 @@
 
 #include <QFileInfo>
 
-#include <optional>
-
 namespace kolbran {
 
 namespace {
-
-std::optional<qint64> Whole(const QString& text)
-{
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
-}
 
 volatile std::sig_atomic_t gStopped = 0;
 extern "C" void OnStopSignal(int)
@@ -26,48 +17,44 @@ extern "C" void OnStopSignal(int)
 
 }  // namespace
 
-PrintOptionResult TakePrintOption(const QStringList& args, qsizetype& i, PrintAttributes& a, QDate& date,
-                                  QString* problem)
+const ToolOptions& PrintAttributeToolOptions()
 {
-    const QString& arg = args[i];
-    auto bad = [&](const QString& why) {
-        if (problem)
-            *problem = why;
-        return PrintOptionResult::Bad;
+    static const ToolOptions options{
+        {{"font"},
+         "NAME",
+         "the font (default: the stored print attributes, as for every option here)",
+         false,
+         true},
+        {{"size"}, "PT", "the font size in points, above 0"},
+        {{"line-numbers"}, {}, "print line numbers"},
+        {{"columns"}, "1|2", "one or two columns"},
+        {{"margin"}, "MM", "the left margin, 0 to 99 mm"},
+        {{"date"}, "YYYY-MM-DD", "the date of the header (default today)"},
     };
-    if (arg == QLatin1String("--line-numbers")) {
-        a.LineNumbers = true;
-        return PrintOptionResult::Taken;
+    return options;
+}
+
+void TakePrintAttributeOptions(const ToolArguments& a, PrintAttributes& attributes, QDate& date)
+{
+    if (a.IsSet("font")) {
+        if (a.Value("font").trimmed().isEmpty())
+            a.InvalidValue("font", QStringLiteral("a font name"));
+        attributes.FontName = a.Value("font");
     }
-    static const QStringList valued{"--font", "--size", "--columns", "--margin", "--date"};
-    if (!valued.contains(arg))
-        return PrintOptionResult::NotMine;
-    if (i + 1 >= args.size())
-        return bad(arg + QStringLiteral(" needs a value"));
-    const QString v = args[++i];
-    const std::optional<qint64> n = Whole(v);
-    if (arg == QLatin1String("--font")) {
-        if (v.trimmed().isEmpty())
-            return bad(QStringLiteral("--font needs a name"));
-        a.FontName = v;
-    } else if (arg == QLatin1String("--size")) {
-        if (!PrintSizeValue(v))
-            return bad(QStringLiteral("--size must be a number above 0"));
-        a.FontSize = v;
-    } else if (arg == QLatin1String("--columns")) {
-        if (!n || (*n != 1 && *n != 2))
-            return bad(QStringLiteral("--columns must be 1 or 2"));
-        a.OneColumn = *n == 1;
-    } else if (arg == QLatin1String("--margin")) {
-        if (!n || *n < 0 || *n > 99)
-            return bad(QStringLiteral("--margin must be from 0 to 99"));
-        a.LeftMarginMm = int(*n);
-    } else {
-        date = QDate::fromString(v, QStringLiteral("yyyy-MM-dd"));
+    if (a.IsSet("size")) {
+        if (!PrintSizeValue(a.Value("size")))
+            a.InvalidValue("size", QStringLiteral("a number above 0"));
+        attributes.FontSize = a.Value("size");
+    }
+    if (a.IsSet("line-numbers"))
+        attributes.LineNumbers = true;
+    attributes.OneColumn = a.NumberOf("columns", {1, 2}, attributes.OneColumn ? 1 : 2) == 1;
+    attributes.LeftMarginMm = int(a.Number("margin", 0, 99, attributes.LeftMarginMm));
+    if (a.IsSet("date")) {
+        date = QDate::fromString(a.Value("date"), QStringLiteral("yyyy-MM-dd"));
         if (!date.isValid())
-            return bad(QStringLiteral("--date must be YYYY-MM-DD"));
+            a.InvalidValue("date", QStringLiteral("a date YYYY-MM-DD"));
     }
-    return PrintOptionResult::Taken;
 }
 
 bool PdfTargetAllowed(AppState& state, const QString& out, bool force)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ToolArguments.h"
 #include "printing/PrintAttributes.h"
 
 #include <QDate>
@@ -14,13 +15,12 @@ struct AppState;
 
 // What the print subcommands of kolbran-tool share.
 
-enum class PrintOptionResult { NotMine, Taken, Bad };
-
-// Takes args[i] when it is one of the options that set a print attribute or the header's
-// date (--font NAME, --size PT, --line-numbers, --columns 1|2, --margin MM, --date
-// YYYY-MM-DD), moving i past its value. Bad: `problem` says what is wrong.
-PrintOptionResult TakePrintOption(const QStringList& args, qsizetype& i, PrintAttributes& attributes,
-                                  QDate& date, QString* problem);
+// The options that set a print attribute or the header's date: --font NAME, --size PT,
+// --line-numbers, --columns 1|2, --margin MM, --date YYYY-MM-DD.
+const ToolOptions& PrintAttributeToolOptions();
+// Their values put into `attributes` and `date` (a bad one is a usage error).
+void TakePrintAttributeOptions(const ToolArguments& arguments, PrintAttributes& attributes,
+                               QDate& date);
 
 // Whether the PDF `out` may be written: an existing file only with --force (or the overwrite
 // question's yes); a folder or a read-only file stays a refusal. Errors are reported.

@@ -11,116 +11,67 @@
 #include "viewer/LineLoader.h"
 #include "viewer/ViewerHost.h"
 
-#include <optional>
-
 namespace kolbran {
 
 namespace {
 
-const QString kPrintUsage = QStringLiteral(
-    "print FILE [-o OUT] [--font NAME] [--size PT] [--header N] [--line-numbers] [--digits N] "
-    "[--columns 1|2] [--margin MM] [--from N] [--to N] [--start-page N] [--np] [--one-page] [--code N] "
-    "[--paper A4|A3|B4|B5|Letter] [--landscape] [--date YYYY-MM-DD] [--force]");
+const ToolSyntax kPrintSyntax{
+    {{"FILE", "the text file"}},
+    ToolOptions{{{"o"},
+                 "OUT",
+                 "the PDF written (default: FILE up to its first \".\" + \".pdf\")",
+                 false,
+                 true}} +
+        PrintAttributeToolOptions() +
+        ToolOptions{
+            {{"header"},
+             "N",
+             "the header code: the sign + with page numbers, magnitude 1 + 2 file name + 4 date "
+             "(-7..-1 or 1..7)"},
+            {{"digits"}, "N", "digits of the line numbers"},
+            {{"from"}, "N", "the first line printed (default 1)"},
+            {{"to"}, "N", "the last line printed (default the last line)"},
+            {{"start-page"}, "N", "the number of the first page, 1 to 1024 (default 1)"},
+            {{"np"}, {}, "a line <NP> starts a new page"},
+            {{"one-page"}, {}, "print the first page only"},
+            DisplayCodeOption(),
+            {{"paper"}, "A4|A3|B4|B5|Letter", "the paper (default A4)"},
+            {{"landscape"}, {}, "landscape pages"},
+            ForceOption()}};
 
-int UsageError(const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + kPrintUsage);
-    return 2;
-}
-
-std::optional<qint64> Whole(const QString& text)
-{
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
-}
-
-int RunPrint(ToolContext& context)
+int RunPrint(ToolContext& context, const ToolArguments& args)
 {
     AppState& state = context.state;
     PrintAttributes a = ReadPrintAttributes(state.settings);
-    QString file, out;
-    qint64 from = 1, to = -1, startPage = 1;
-    int code = 0;
-    bool np = false, onePage = false, force = false;
     QDate date = QDate::currentDate();
-    PrinterChoice choice;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString problem;
-        switch (TakePrintOption(args, i, a, date, &problem)) {
-        case PrintOptionResult::Taken:
-            continue;
-        case PrintOptionResult::Bad:
-            return UsageError(problem);
-        case PrintOptionResult::NotMine:
-            break;
-        }
-        const QString& arg = args[i];
-        static const QStringList valued{"-o", "--header", "--digits", "--from", "--to", "--start-page", "--code",
-                                        "--paper"};
-        if (valued.contains(arg)) {
-            if (i + 1 >= args.size())
-                return UsageError(arg + QStringLiteral(" needs a value"));
-            const QString v = args[++i];
-            const std::optional<qint64> n = Whole(v);
-            if (arg == QLatin1String("-o")) {
-                out = v;
-            } else if (arg == QLatin1String("--header")) {
-                if (!n || *n == 0 || *n < -7 || *n > 7)
-                    return UsageError(QStringLiteral("--header must be -7..-1 or 1..7"));
-                a.PageNumbering = *n > 0;
-                const qint64 m = *n > 0 ? *n : -*n;
-                a.HeaderFileName = (m & 2) != 0;
-                a.HeaderDate = (m & 4) != 0;
-            } else if (arg == QLatin1String("--digits")) {
-                if (!n || *n < 0 || *n > 32767)
-                    return UsageError(QStringLiteral("--digits must be a whole number"));
-                a.LineNumberDigits = int(*n);
-            } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
-                if (!n || *n < 1)
-                    return UsageError(arg + QStringLiteral(" must be a line number from 1"));
-                (arg == QLatin1String("--from") ? from : to) = *n;
-            } else if (arg == QLatin1String("--start-page")) {
-                if (!n || *n < 1 || *n > 1024)
-                    return UsageError(QStringLiteral("--start-page must be from 1 to 1024"));
-                startPage = *n;
-            } else if (arg == QLatin1String("--code")) {
-                if (!n || !IsDisplayCode(int(*n)))
-                    return UsageError(QStringLiteral("--code must be 0, 1, 2, 3 or 9"));
-                code = int(*n);
-            } else if (arg == QLatin1String("--paper")) {
-                static const std::pair<const char*, QPageSize::PageSizeId> papers[] = {
-                    {"A4", QPageSize::A4}, {"A3", QPageSize::A3}, {"B4", QPageSize::JisB4},
-                    {"B5", QPageSize::JisB5}, {"Letter", QPageSize::Letter}};
-                bool found = false;
-                for (const auto& [name, id] : papers)
-                    if (v.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-                        choice.Paper = id;
-                        found = true;
-                    }
-                if (!found)
-                    return UsageError(QStringLiteral("--paper must be A4, A3, B4, B5 or Letter"));
-            }
-        } else if (arg == QLatin1String("--np")) {
-            np = true;
-        } else if (arg == QLatin1String("--one-page")) {
-            onePage = true;
-        } else if (arg == QLatin1String("--landscape")) {
-            choice.Landscape = true;
-        } else if (arg == QLatin1String("--force")) {
-            force = true;
-        } else if (arg.startsWith(u'-') || !file.isEmpty()) {
-            return UsageError(QStringLiteral("unexpected argument '") + arg + u'\'');
-        } else {
-            file = arg;
-        }
+    TakePrintAttributeOptions(args, a, date);
+    const QString file = args.Positional(0);
+    QString out = args.Value("o");
+    if (args.IsSet("header")) {
+        const qint64 n = args.Number("header", -7, 7, 0);
+        if (n == 0)
+            args.InvalidValue("header",
+                              QStringLiteral("a whole number from -7 to -1 or from 1 to 7"));
+        a.PageNumbering = n > 0;
+        const qint64 m = n > 0 ? n : -n;
+        a.HeaderFileName = (m & 2) != 0;
+        a.HeaderDate = (m & 4) != 0;
     }
-    if (file.isEmpty())
-        return UsageError(QStringLiteral("FILE is missing"));
-    if (to >= 1 && from > to)
-        return UsageError(QStringLiteral("--from must not pass --to"));
+    a.LineNumberDigits = int(args.Number("digits", 0, 32767, a.LineNumberDigits));
+    const qint64 from = args.Number("from", 1, kNoMaximum, 1);
+    const qint64 to = args.Number("to", from, kNoMaximum, -1);
+    const qint64 startPage = args.Number("start-page", 1, 1024, 1);
+    const int code = args.DisplayCode();
+    const bool np = args.IsSet("np");
+    const bool onePage = args.IsSet("one-page");
+    const bool force = args.IsSet("force");
+    PrinterChoice choice;
+    static const QPageSize::PageSizeId papers[] = {QPageSize::A4, QPageSize::A3, QPageSize::JisB4,
+                                                   QPageSize::JisB5, QPageSize::Letter};
+    if (args.IsSet("paper"))
+        choice.Paper =
+            papers[args.Word("paper", {"A4", "A3", "B4", "B5", "Letter"}, 0, Qt::CaseInsensitive)];
+    choice.Landscape = args.IsSet("landscape");
 
     if (out.isEmpty())
         out = ReplaceFromFirstDot(file, QStringLiteral(".pdf"));
@@ -167,8 +118,8 @@ int RunPrint(ToolContext& context)
 
 void RegisterPrintingToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("print"), kPrintUsage,
-                  QStringLiteral("prints FILE to a PDF as the print dialog does"), RunPrint, true});
+    registry.Add("print", "prints FILE to a PDF as the print dialog does", kPrintSyntax, RunPrint,
+                 true);
 }
 
 }  // namespace kolbran

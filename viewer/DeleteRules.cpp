@@ -59,4 +59,28 @@ bool ParseRuleArgument(const QString& text, DeleteRule* rule)
     return true;
 }
 
+const ToolOption& DeleteRuleOption()
+{
+    static const ToolOption option{
+        {"rule"},
+        "KEY=COUNT",
+        "delete a line that starts with KEY and the COUNT - 1 lines after it (COUNT "
+        "1 to 20; default: the stored rules)",
+        true};
+    return option;
+}
+
+QList<DeleteRule> DeleteRuleArguments(const ToolArguments& arguments)
+{
+    QList<DeleteRule> rules;
+    for (const QString& text : arguments.Values(DeleteRuleOption().names.first())) {
+        DeleteRule rule;
+        if (!ParseRuleArgument(text, &rule))
+            ToolArguments::Invalid(QStringLiteral("--rule"), text,
+                                   QStringLiteral("KEY=COUNT with a COUNT from 1 to 20"));
+        rules.append(rule);
+    }
+    return rules;
+}
+
 }  // namespace kolbran

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Settings.h"
+#include "core/ToolArguments.h"
 
 #include <QString>
 
@@ -19,5 +20,9 @@ QString StorableRuleKey(const QString& key);
 // A rule given as "KEY=COUNT" on a command line (the key as StorableRuleKey keeps it, a count
 // from 1 to 20); false when the text is not one.
 bool ParseRuleArgument(const QString& text, DeleteRule* rule);
+// --rule KEY=COUNT of the kolbran-tool subcommands that delete lines, and its values as
+// rules (a value that is not one is a usage error).
+const ToolOption& DeleteRuleOption();
+QList<DeleteRule> DeleteRuleArguments(const ToolArguments& arguments);
 
 }  // namespace kolbran

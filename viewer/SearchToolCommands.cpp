@@ -1,55 +1,30 @@
 // kolbran-tool find: the viewer's search result list without a window.
 #include "core/AppState.h"
 
-#include <algorithm>
-#include <optional>
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
 #include "viewer/FileSearch.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Search.h"
 #include "viewer/ViewerHost.h"
+#include <optional>
 
 namespace kolbran {
 
 namespace {
 
-constexpr int kDisplayCodes[] = {0, 1, 2, 3, 9};
+const ToolSyntax kFindSyntax{
+    {{"TEXT", "the text to search for"}, {"FILE", "the file to search"}},
+    {{{"case"}, {}, "letter case counts (ignored by default)"},
+     DisplayCodeOption(),
+     Hidden(ForceOption())},
+};
 
-int Usage(const QString& problem)
+int RunFind(ToolContext& context, const ToolArguments& a)
 {
-    ToolPrintError(QStringLiteral("kolbran-tool find: ") + problem +
-                   QStringLiteral(" (usage: kolbran-tool find TEXT FILE [--case] [--code N])"));
-    return 2;
-}
-
-int RunFind(ToolContext& context)
-{
-    QStringList positional;
-    bool caseSensitive = false;
-    int code = 0;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--case")) {
-            caseSensitive = true;
-        } else if (a == QLatin1String("--code")) {
-            if (i + 1 >= args.size())
-                return Usage(QStringLiteral("--code needs a value"));
-            bool ok = false;
-            code = args[++i].toInt(&ok);
-            if (!ok || std::find(std::begin(kDisplayCodes), std::end(kDisplayCodes), code) == std::end(kDisplayCodes))
-                return Usage(QStringLiteral("--code must be 0, 1, 2, 3 or 9"));
-        } else if (a == QLatin1String("--force")) {
-            // Nothing is written: accepted like every subcommand accepts it.
-        } else if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
-            return Usage(QStringLiteral("unknown option ") + a);
-        } else {
-            positional.append(a);
-        }
-    }
-    if (positional.size() != 2)
-        return Usage(QStringLiteral("TEXT and FILE are needed"));
+    const QStringList& positional = a.Positionals();
+    const bool caseSensitive = a.IsSet("case");
+    const int code = a.DisplayCode();
 
     AppState& state = context.state;
     state.SearchString = positional[0];
@@ -88,10 +63,10 @@ int RunFind(ToolContext& context)
 
 void RegisterSearchToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("find"), QStringLiteral("find TEXT FILE [--case] [--code N]"),
-                  QStringLiteral("the viewer's search result list for TEXT: line number, tab, line text; "
-                                 "then the heading"),
-                  RunFind, false});
+    registry.Add(
+        "find",
+        "the viewer's search result list for TEXT: line number, tab, line text; then the heading",
+        kFindSyntax, RunFind, false);
 }
 
 }  // namespace kolbran

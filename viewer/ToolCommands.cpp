@@ -5,48 +5,37 @@
 #include "viewer/ScreenText.h"
 #include "viewer/ViewerHost.h"
 
-#include <optional>
-
 namespace kolbran {
 
 namespace {
 
-// A whole-number option value, or nothing when it is not a number.
-std::optional<qint64> NumberArgument(const QString& text)
+const ToolSyntax kIndexSyntax{
+    {{QStringLiteral("FILE"), QStringLiteral("the file to index")}},
+    {{{QStringLiteral("no-limit")},
+      {},
+      QStringLiteral("use the index form without the line limit")},
+     Hidden(ForceOption())},
+};
+
+const ToolSyntax kViewSyntax{
+    {{QStringLiteral("FILE"), QStringLiteral("the file to show")}},
+    {DisplayCodeOption(),
+     {{QStringLiteral("top")},
+      QStringLiteral("N"),
+      QStringLiteral("the top line of the screen (default 1)")},
+     {{QStringLiteral("lines")},
+      QStringLiteral("N"),
+      QStringLiteral("lines per screen, 22 to 56 (default 32)")},
+     {{QStringLiteral("numbers")},
+      {},
+      QStringLiteral("print the line-number column first, then a line --")},
+     Hidden(ForceOption())},
+};
+
+int RunIndex(ToolContext& context, const ToolArguments& a)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-int UsageError(const QString& usage, const QString& problem)
-{
-    ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
-    ToolPrintError(QStringLiteral("usage: kolbran-tool ") + usage);
-    return 2;
-}
-
-const QString kIndexUsage = QStringLiteral("index FILE [--no-limit]");
-const QString kViewUsage =
-    QStringLiteral("view FILE [--code 0|1|2|3|9] [--top N] [--lines N] [--numbers]");
-
-int RunIndex(ToolContext& context)
-{
-    QString file;
-    bool noLimit = false;
-    for (const QString& arg : context.args) {
-        if (arg == QLatin1String("--no-limit"))
-            noLimit = true;
-        else if (arg == QLatin1String("--force"))
-            continue;
-        else if (arg.startsWith(QLatin1String("--")) || !file.isEmpty())
-            return UsageError(kIndexUsage, QStringLiteral("unexpected argument '") + arg + u'\'');
-        else
-            file = arg;
-    }
-    if (file.isEmpty())
-        return UsageError(kIndexUsage, QStringLiteral("FILE is missing"));
-
+    const QString file = a.Positional(0);
+    const bool noLimit = a.IsSet(QStringLiteral("no-limit"));
     AppState& state = context.state;
     if (noLimit)
         UseDiskIndexForNextOpen(state);
@@ -59,47 +48,13 @@ int RunIndex(ToolContext& context)
     return 0;
 }
 
-int RunView(ToolContext& context)
+int RunView(ToolContext& context, const ToolArguments& a)
 {
-    QString file;
-    int code = 0;
-    qint64 top = 1;
-    int lines = 32;
-    bool numbers = false;
-    const QStringList& args = context.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool takesValue = arg == QLatin1String("--code") || arg == QLatin1String("--top") ||
-                                arg == QLatin1String("--lines");
-        if (takesValue) {
-            if (i + 1 >= args.size())
-                return UsageError(kViewUsage, arg + QStringLiteral(" needs a value"));
-            const std::optional<qint64> value = NumberArgument(args[++i]);
-            if (arg == QLatin1String("--code")) {
-                if (!value || !IsDisplayCode(int(*value)))
-                    return UsageError(kViewUsage, QStringLiteral("--code must be 0, 1, 2, 3 or 9"));
-                code = int(*value);
-            } else if (arg == QLatin1String("--top")) {
-                if (!value || *value < 1)
-                    return UsageError(kViewUsage, QStringLiteral("--top must be a line number from 1"));
-                top = *value;
-            } else {
-                if (!value || *value < 22 || *value > 56)
-                    return UsageError(kViewUsage, QStringLiteral("--lines must be from 22 to 56"));
-                lines = int(*value);
-            }
-        } else if (arg == QLatin1String("--numbers")) {
-            numbers = true;
-        } else if (arg == QLatin1String("--force")) {
-            continue;
-        } else if (arg.startsWith(QLatin1String("--")) || !file.isEmpty()) {
-            return UsageError(kViewUsage, QStringLiteral("unexpected argument '") + arg + u'\'');
-        } else {
-            file = arg;
-        }
-    }
-    if (file.isEmpty())
-        return UsageError(kViewUsage, QStringLiteral("FILE is missing"));
+    const QString file = a.Positional(0);
+    const int code = a.DisplayCode();
+    const qint64 top = a.Number(QStringLiteral("top"), 1, kNoMaximum, 1);
+    const int lines = int(a.Number(QStringLiteral("lines"), 22, 56, 32));
+    const bool numbers = a.IsSet(QStringLiteral("numbers"));
 
     AppState& state = context.state;
     state.settings.LinesPerScreen = int16_t(lines);
@@ -131,11 +86,13 @@ int RunView(ToolContext& context)
 
 void RegisterViewerToolCommands(ToolRegistry& registry)
 {
-    registry.Add({QStringLiteral("index"), kIndexUsage,
-                  QStringLiteral("builds the line index as the viewer does and prints the line count"),
-                  RunIndex, false});
-    registry.Add({QStringLiteral("view"), kViewUsage,
-                  QStringLiteral("prints the text the viewer shows for one screen"), RunView, false});
+    registry.Add(
+        QStringLiteral("index"),
+        QStringLiteral("builds the line index as the viewer does and prints the line count"),
+        kIndexSyntax, RunIndex, false);
+    registry.Add(QStringLiteral("view"),
+                 QStringLiteral("prints the text the viewer shows for one screen"), kViewSyntax,
+                 RunView, false);
 }
 
 }  // namespace kolbran
