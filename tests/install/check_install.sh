@@ -2,9 +2,10 @@
 # Installs the build into a temporary prefix and checks what a user gets: the installed
 # programs run on their own, the desktop entry, metainfo and man pages validate, the man page
 # and the bash completion agree with the program, and the Debian package holds it all.
-# Usage: check_install.sh BUILD_DIR
+# Usage: check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$(realpath "$1")
+version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,7 +29,8 @@ home=$work/home
 mkdir -p "$home" "$work/run"
 run() { (cd "$work/run" && env -i HOME="$home" XDG_CONFIG_HOME="$home/.config" LC_ALL=C.UTF-8 \
          PATH="$prefix/bin:/usr/bin:/bin" QT_QPA_PLATFORM=offscreen "$@"); }
-help=$(run kolbran-tool --help) && [[ $help == "usage: kolbran-tool "* ]] || fail "kolbran-tool --help"
+[ "$(run kolbran-tool --version)" = "kolbran-tool (Kolbran) $version" ] || fail "kolbran-tool --version"
+[ "$(run kolbran --version)" = "Kolbran $version" ] || fail "kolbran --version"
 sample=$prefix/share/kolbran/samples/sample.txt
 [ "$(run kolbran-tool index "$sample")" = "$(run kolbran-tool-gui index "$sample")" ] || fail "index"
 [[ "$(run kolbran-tool index "$sample")" =~ ^[1-9][0-9]*$ ]] || fail "index prints no line count"
@@ -64,7 +66,10 @@ errors += [f"section for unknown subcommand {s}" for s in sections if s not in l
 option = re.compile(r"(?<![\w-])(-o|--[a-z][a-z0-9-]*)(?![\w-])")
 for s in listed:
     # --settings-dir comes before the subcommand and has the page's own entry.
-    for o in sorted(set(option.findall(help_of(s))) - {"--help", "--version", "--settings-dir"}):
+    # The options its usage line and its list of options name (not those its texts mention).
+    usage, _, options = help_of(s).partition("\nOptions:\n")
+    declared = option.findall(usage.split("\n", 1)[0]) + re.findall(r"^  (?:-\w, )?(-o|--[a-z][a-z0-9-]*)", options, re.M)
+    for o in sorted(set(declared) - {"--help", "--version", "--settings-dir"}):
         if s in sections and o not in option.findall(sections[s]):
             errors.append(f"{s}: {o} is not in the man page")
 if errors:
@@ -79,6 +84,8 @@ PATH="$prefix/bin:$PATH" bash -c '
   [ "$(complete_words kolbran-tool --settings-dir /tmp base64-d)" = base64-decode ] || exit 2
   [ "$(complete_words kolbran-tool dump --bytes)" = --bytes-per-line ] || exit 3
   [ "$(complete_words kolbran-tool dump x --chars "")" = "sjis utf16 ebcdik" ] || exit 4
+  # Only the options a subcommand has, not those its texts mention.
+  [ "$(complete_words kolbran-tool line-copy x -)" = "--code --help" ] || exit 5
 ' sh "$prefix/share/bash-completion/completions/kolbran-tool" || fail "bash completion (case $?)"
 
 # The Debian package: its control fields and its files.
@@ -87,6 +94,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.lo
 deb=$(ls "$work"/deb/kolbran_*.deb)
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kolbran ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Section)" ] && [ -n "$(field Description)" ] || fail "control fields"
 # Depends comes from dpkg-shlibdeps: the Qt and C libraries the programs link.
 depends=$(field Depends)
