@@ -45,7 +45,7 @@ const ToolSyntax kSaveCodeSyntax{
          "the code FILE is in: 1 EUC-JP, 2 ISO-2022-JP, 3 EBCDIK, 9 invalid bytes corrected"}} +
         OutputOptions(),
     "FILE --code 1|2|3|9 [-o OUT] [--force]"};
-const ToolSyntax kCopySyntax{{kFile, kFrom, kTo}, {DisplayCodeOption(), Hidden(ForceOption())}};
+const ToolSyntax kCopySyntax{{{"FILE", "the file to read"}, kFrom, kTo}, {DisplayCodeOption(), Hidden(ForceOption())}};
 const ToolSyntax kLineDeleteSyntax{{kFile, kFrom, kTo}, OutputOptions()};
 
 // The document as the main window holds it for a rewrite: named, open for reading,
