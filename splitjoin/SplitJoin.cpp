@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <vector>
@@ -83,6 +84,94 @@ void CopyBytes(QIODevice& from, QIODevice& to, int64_t length)
         length -= got;
     }
 }
+
+// New pieces on their way in: each written under a unique name beside its own, then the
+// batch synced side by side and renamed over the pieces' names.
+class PieceBatch {
+public:
+    PieceBatch() = default;
+    PieceBatch(const PieceBatch&) = delete;
+    PieceBatch& operator=(const PieceBatch&) = delete;
+    ~PieceBatch()
+    {
+        for (const QString& temp : temps_)
+            QFile::remove(temp);
+    }
+
+    // Copies the next `length` bytes of `source` into a new file for `pieceName`.
+    void Write(QIODevice& source, const QString& pieceName, int64_t length)
+    {
+        QString target = FromNativeSeparators(pieceName);
+        // A piece that is a link is replaced at the file it leads to; an existing piece
+        // keeps its permissions.
+        const QFileInfo old(target);
+        if (old.isSymLink() && old.exists())
+            target = old.canonicalFilePath();
+        const QFileInfo existing(target);
+        const QString folder = existing.absolutePath();
+        QFile piece;
+        // Unbuffered, so that the bytes can be copied inside the kernel.
+        for (int attempt = 0;; ++attempt) {
+            piece.setFileName(folder + QStringLiteral("/.kolbran-") + RandomSuffix());
+            errno = 0;
+            if (piece.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+                break;
+            if (!piece.exists() || attempt >= 100)
+                ThrowFileError(piece, Err::PathNotFound);
+        }
+        temps_.append(piece.fileName());
+        names_.append(target);
+        if (existing.exists())
+            piece.setPermissions(existing.permissions());
+        CopyBytes(source, piece, length);
+        // The disk starts on it now, so that the batch's sync has little left to wait for.
+        StartWriteBack(piece.handle(), 0, 0);
+        errno = 0;
+        piece.close();
+        if (piece.error() != QFileDevice::NoError)
+            ThrowFileError(piece, Err::DiskFull);
+        bytes_ += length;
+    }
+
+    bool Full() const { return temps_.size() >= kPieces || bytes_ >= kBytes; }
+
+    // Syncs the batch, then puts every piece in place.
+    void Commit()
+    {
+        if (temps_.isEmpty())
+            return;
+        errno = 0;
+        if (!SyncFiles(temps_))
+            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, names_.front());
+        while (!temps_.isEmpty()) {
+            errno = 0;
+            if (!RenameReplacing(temps_.front(), names_.front()))
+                throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PermissionDenied,
+                                   names_.front());
+            temps_.removeFirst();
+            names_.removeFirst();
+        }
+        bytes_ = 0;
+    }
+
+private:
+    static constexpr qsizetype kPieces = 32;
+    static constexpr int64_t kBytes = int64_t(256) << 20;
+
+    static QString RandomSuffix()
+    {
+        static const char16_t kChars[] =
+            u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QString s(6, u'x');
+        for (QChar& c : s)
+            c = QChar(kChars[QRandomGenerator::global()->bounded(62)]);
+        return s;
+    }
+
+    QStringList temps_;
+    QStringList names_;
+    int64_t bytes_ = 0;
+};
 
 QString AbsolutePath(const QString& path)
 {
@@ -184,31 +273,31 @@ std::optional<int> SmallestFittingScrollValue(int64_t sourceSize)
 
 void ReadB(QIODevice& source, const QString& pieceName, int64_t length)
 {
-    // The piece is written beside its name and takes it only when complete: a failed or
-    // killed split leaves each piece as it was or whole, never cut short.
-    QSaveFile piece(FromNativeSeparators(pieceName));
-    if (!piece.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        ThrowFileError(piece, Err::PathNotFound);
-    CopyBytes(source, piece, length);
-    errno = 0;
-    if (!piece.commit())
-        ThrowFileError(piece, Err::DiskFull);
+    PieceBatch batch;
+    batch.Write(source, pieceName, length);
+    batch.Commit();
 }
 
 int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize)
 {
+    // The pieces are written beside their names and take them only when complete and on
+    // the disk, a batch at a time: a failed or killed split leaves each piece as it was or
+    // whole, never cut short, and a batch costs one wait for the disk instead of one a piece.
+    PieceBatch batch;
     int64_t remaining = size;
     int n = 1;
     for (;;) {
-        const QString name = PieceName(base, n);
-        if (pieceSize >= remaining) {
-            ReadB(source, name, remaining);
-            return n;
-        }
-        ReadB(source, name, pieceSize);
+        const int64_t length = std::min(pieceSize, remaining);
+        batch.Write(source, PieceName(base, n), length);
+        if (batch.Full())
+            batch.Commit();
+        if (pieceSize >= remaining)
+            break;
         remaining -= pieceSize;
         ++n;
     }
+    batch.Commit();
+    return n;
 }
 
 void ReadK(QIODevice& output, const QString& pieceName)
