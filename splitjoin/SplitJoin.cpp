@@ -306,6 +306,10 @@ void ReadK(QIODevice& output, const QString& pieceName)
         OpenFile(pieceName, QIODevice::ReadOnly | QIODevice::Unbuffered, FileShare::Shared);
     CopyBytes(*piece, output, piece->size());
     piece->close();
+    // The disk starts on what is written while the next piece is copied, so that the final
+    // sync has little left to wait for.
+    if (auto* file = qobject_cast<QFileDevice*>(&output); file && file->handle() >= 0)
+        StartWriteBack(file->handle(), 0, 0);
 }
 
 int ExistingPieceCount(const QString& base)
