@@ -725,21 +725,37 @@ PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_
     std::vector<int32_t> oldClass(nOld), newClass(nNew);
     int32_t classes = 0;
     {
-        // Equal keys, one class: an open table of the keys seen.
-        size_t capacity = 16;
-        while (capacity < (nOld + nNew) + (nOld + nNew) / 4)
-            capacity <<= 1;
+        // Equal keys, one class: an open table of the keys seen, grown with them, so that
+        // files of few distinct lines need little.
+        size_t capacity = 1024;
         std::vector<uint64_t> slotKey(capacity);
         std::vector<int32_t> slotClass(capacity, -1);
-        auto classOf = [&](uint64_t key) {
+        auto slot = [&](uint64_t key) {
             size_t h = size_t((key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull) & (capacity - 1);
             while (slotClass[h] >= 0 && slotKey[h] != key)
                 h = (h + 1) & (capacity - 1);
-            if (slotClass[h] < 0) {
-                slotKey[h] = key;
-                slotClass[h] = classes++;
+            return h;
+        };
+        auto classOf = [&](uint64_t key) {
+            size_t h = slot(key);
+            if (slotClass[h] >= 0)
+                return slotClass[h];
+            if (size_t(classes) + 1 > capacity / 4 * 3) {
+                std::vector<uint64_t> keys = std::move(slotKey);
+                std::vector<int32_t> numbers = std::move(slotClass);
+                capacity *= 2;
+                slotKey.assign(capacity, 0);
+                slotClass.assign(capacity, -1);
+                for (size_t k = 0; k < keys.size(); ++k)
+                    if (numbers[k] >= 0) {
+                        const size_t to = slot(keys[k]);
+                        slotKey[to] = keys[k];
+                        slotClass[to] = numbers[k];
+                    }
+                h = slot(key);
             }
-            return slotClass[h];
+            slotKey[h] = key;
+            return slotClass[h] = classes++;
         };
         for (size_t i = 0; i < nOld; ++i)
             oldClass[i] = classOf(oldKeys[i]);
