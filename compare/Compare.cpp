@@ -199,11 +199,10 @@ public:
                     const std::function<bool(qint64, qint64)>& step)
         : a_(a), b_(b), step_(step)
     {
-        // Diagonals -d - 1 .. d + 1, d at most half the lines of both.
-        const size_t half = (a.size() + b.size() + 1) / 2 + 2;
-        forward_.resize(2 * half + 1);
-        backward_.resize(2 * half + 1);
-        offset_ = int64_t(half);
+        // Diagonals -d - 1 .. d + 1, d at most half the lines of both; grown as d grows, so
+        // that files with few differences need little.
+        most_ = int64_t((a.size() + b.size() + 1) / 2 + 2);
+        Grow(std::min<int64_t>(most_, 1024));
     }
 
     // pairs[y] = x + 1 for every pair of a[x] and b[y] on a shortest edit path.
@@ -273,6 +272,11 @@ private:
         vb[1] = 0;
         const int64_t most = (n + m + 1) / 2;
         for (int64_t d = 0; d <= most; ++d) {
+            if (d + 2 > offset_) {
+                Grow(std::min(most_, std::max(d + 2, 2 * offset_)));
+                vf = forward_.data() + offset_;
+                vb = backward_.data() + offset_;
+            }
             if ((work_ += uint64_t(d)) >= kWorkPerStep) {
                 work_ = 0;
                 Check();
@@ -307,6 +311,19 @@ private:
         throw RuntimeError(Err::InvalidArgument);
     }
 
+    // Room for the diagonals -half .. half, the ones in use kept where they are.
+    void Grow(int64_t half)
+    {
+        std::vector<int32_t> forward(size_t(2 * half + 1), 0), backward(size_t(2 * half + 1), 0);
+        if (offset_ > 0) {
+            std::copy(forward_.begin(), forward_.end(), forward.begin() + (half - offset_));
+            std::copy(backward_.begin(), backward_.end(), backward.begin() + (half - offset_));
+        }
+        forward_ = std::move(forward);
+        backward_ = std::move(backward);
+        offset_ = half;
+    }
+
     static constexpr uint64_t kWorkPerStep = 1 << 22;
 
     const std::vector<int32_t>& a_;
@@ -314,6 +331,7 @@ private:
     const std::function<bool(qint64, qint64)>& step_;
     std::vector<int32_t> forward_, backward_;
     int64_t offset_ = 0;
+    int64_t most_ = 0;
     qint64 settled_ = 0;
     uint64_t work_ = 0;
 };
@@ -693,6 +711,14 @@ std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
     for (const int32_t c : newClass)
         inNew[size_t(c)] = 1;
     std::vector<int32_t> a, b, aLine, bLine;
+    const auto kept = [](const std::vector<int32_t>& classes, const std::vector<uint8_t>& other) {
+        return size_t(std::count_if(classes.begin(), classes.end(),
+                                    [&](int32_t c) { return other[size_t(c)] != 0; }));
+    };
+    a.reserve(kept(oldClass, inNew));
+    aLine.reserve(a.capacity());
+    b.reserve(kept(newClass, inOld));
+    bLine.reserve(b.capacity());
     for (size_t i = 0; i < oldClass.size(); ++i)
         if (inNew[size_t(oldClass[i])]) {
             a.push_back(oldClass[i]);
@@ -703,8 +729,8 @@ std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
             b.push_back(newClass[j]);
             bLine.push_back(int32_t(j + 1));
         }
-    inOld = {};
-    inNew = {};
+    inOld = std::vector<uint8_t>();
+    inNew = std::vector<uint8_t>();
     std::vector<int32_t> pairs(b.size(), 0);
     MiddleSnakeDiff(a, b, step).Run(pairs);
     std::vector<LineNumber> match(newClass.size() + 1, 0);
@@ -714,16 +740,18 @@ std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
     return match;
 }
 
-}  // namespace
+struct LineClasses {
+    std::vector<int32_t> old, fresh;  // of the old and of the new lines
+    int32_t count = 0;
+};
 
-std::vector<LineNumber>
-PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys,
-                 const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                 const std::function<bool(qint64 done, qint64 total)>& step)
+// Equal keys, one class.
+LineClasses ClassesOf(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys)
 {
-    const size_t nOld = oldKeys.size(), nNew = newKeys.size();
-    std::vector<int32_t> oldClass(nOld), newClass(nNew);
-    int32_t classes = 0;
+    LineClasses lc;
+    lc.old.resize(oldKeys.size());
+    lc.fresh.resize(newKeys.size());
+    int32_t& classes = lc.count;
     {
         // Equal keys, one class: an open table of the keys seen, grown with them, so that
         // files of few distinct lines need little.
@@ -757,11 +785,22 @@ PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_
             slotKey[h] = key;
             return slotClass[h] = classes++;
         };
-        for (size_t i = 0; i < nOld; ++i)
-            oldClass[i] = classOf(oldKeys[i]);
-        for (size_t j = 0; j < nNew; ++j)
-            newClass[j] = classOf(newKeys[j]);
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            lc.old[i] = classOf(oldKeys[i]);
+        for (size_t j = 0; j < newKeys.size(); ++j)
+            lc.fresh[j] = classOf(newKeys[j]);
     }
+    return lc;
+}
+
+std::vector<LineNumber> PairByClasses(LineClasses lc,
+                                      const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                                      const std::function<bool(qint64 done, qint64 total)>& step)
+{
+    std::vector<int32_t>& oldClass = lc.old;
+    std::vector<int32_t>& newClass = lc.fresh;
+    int32_t& classes = lc.count;
+    const size_t nOld = oldClass.size(), nNew = newClass.size();
     try {
         for (;;) {
             std::vector<LineNumber> match = PairClasses(oldClass, newClass, classes, step);
@@ -817,6 +856,16 @@ PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_
     } catch (const Stopped&) {
         return {};
     }
+}
+
+}  // namespace
+
+std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
+                                         const std::vector<uint64_t>& newKeys,
+                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                                         const std::function<bool(qint64 done, qint64 total)>& step)
+{
+    return PairByClasses(ClassesOf(oldKeys, newKeys), equal, step);
 }
 
 QString PairingBreaks(const std::vector<LineNumber>& match)
@@ -888,20 +937,25 @@ CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
         else
             equal = [&](LineNumber i, LineNumber j) { return oldFile.Text(i) == newFile.Text(j); };
         const LineNumber nOld = result.oldCount;
-        std::vector<LineNumber> match =
-            options.minimal
-                ? PairLinesMinimal(oldTable->keys, newTable->keys, equal,
-                                   [&](qint64 done, qint64 total) {
-                                       return step(total > 0 ? done * nOld / total : nOld, nOld);
-                                   })
-                : PairLines(oldTable->keys, newTable->keys, oldTable->searchBack, equal,
-                            [&](LineNumber i) { return step(i, nOld); });
+        std::vector<LineNumber> match;
+        if (options.minimal) {
+            LineClasses classes = ClassesOf(oldTable->keys, newTable->keys);
+            // The classes replace the keys.
+            oldTable->keys = std::vector<uint64_t>();
+            newTable->keys = std::vector<uint64_t>();
+            match = PairByClasses(std::move(classes), equal, [&](qint64 done, qint64 total) {
+                return step(total > 0 ? done * nOld / total : nOld, nOld);
+            });
+        } else {
+            match = PairLines(oldTable->keys, newTable->keys, oldTable->searchBack, equal,
+                              [&](LineNumber i) { return step(i, nOld); });
+        }
         if (match.empty()) {
             result.cancelled = true;
             return result;
         }
-        oldTable->keys = {};
-        newTable->keys = {};
+        oldTable->keys = std::vector<uint64_t>();
+        newTable->keys = std::vector<uint64_t>();
         if (options.diagnostics && hooks.diagnostic) {
             const QString breaks = PairingBreaks(match);
             if (!breaks.isEmpty())
