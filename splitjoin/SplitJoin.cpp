@@ -13,12 +13,15 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <deque>
 #include <vector>
 
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -94,35 +97,54 @@ public:
     PieceBatch& operator=(const PieceBatch&) = delete;
     ~PieceBatch()
     {
-        for (const QString& temp : temps_)
-            QFile::remove(temp);
+        for (const Entry& e : entries_) {
+            if (e.fd >= 0)
+                ::close(e.fd);
+            else
+                QFile::remove(e.temp);
+        }
     }
 
     // Copies the next `length` bytes of `source` into a new file for `pieceName`.
     void Write(QIODevice& source, const QString& pieceName, int64_t length)
     {
-        QString target = FromNativeSeparators(pieceName);
+        Entry e;
+        e.target = FromNativeSeparators(pieceName);
         // A piece that is a link is replaced at the file it leads to; an existing piece
         // keeps its permissions.
-        const QFileInfo old(target);
+        const QFileInfo old(e.target);
         if (old.isSymLink() && old.exists())
-            target = old.canonicalFilePath();
-        const QFileInfo existing(target);
-        const QString folder = existing.absolutePath();
+            e.target = old.canonicalFilePath();
+        const QFileInfo existing(e.target);
+        e.folder = existing.absolutePath();
         QFile piece;
-        // Unbuffered, so that the bytes can be copied inside the kernel.
-        for (int attempt = 0;; ++attempt) {
-            piece.setFileName(folder + QStringLiteral("/.kolbran-") + RandomSuffix());
-            errno = 0;
-            if (piece.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-                break;
-            if (!piece.exists() || attempt >= 100)
+#ifdef Q_OS_LINUX
+        // Unnamed until it is synced and put in place, so that a killed run leaves nothing.
+        e.fd = ::open(QFile::encodeName(e.folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (e.fd >= 0) {
+            entries_.push_back(e);
+            struct stat st {};
+            if (existing.exists() && ::stat(QFile::encodeName(e.target).constData(), &st) == 0)
+                ::fchmod(e.fd, st.st_mode & 07777);
+            // Unbuffered, so that the bytes can be copied inside the kernel.
+            if (!piece.open(e.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
                 ThrowFileError(piece, Err::PathNotFound);
         }
-        temps_.append(piece.fileName());
-        names_.append(target);
-        if (existing.exists())
-            piece.setPermissions(existing.permissions());
+#endif
+        if (e.fd < 0) {
+            for (int attempt = 0;; ++attempt) {
+                piece.setFileName(TempName(e.folder));
+                errno = 0;
+                if (piece.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+                    break;
+                if (!piece.exists() || attempt >= 100)
+                    ThrowFileError(piece, Err::PathNotFound);
+            }
+            e.temp = piece.fileName();
+            entries_.push_back(e);
+            if (existing.exists())
+                piece.setPermissions(existing.permissions());
+        }
         CopyBytes(source, piece, length);
         // The disk starts on it now, so that the batch's sync has little left to wait for.
         StartWriteBack(piece.handle(), 0, 0);
@@ -133,43 +155,76 @@ public:
         bytes_ += length;
     }
 
-    bool Full() const { return temps_.size() >= kPieces || bytes_ >= kBytes; }
+    bool Full() const { return entries_.size() >= kPieces || bytes_ >= kBytes; }
 
     // Syncs the batch, then puts every piece in place.
     void Commit()
     {
-        if (temps_.isEmpty())
+        if (entries_.empty())
             return;
+        QStringList paths;
+        for (const Entry& e : entries_)
+            paths.append(e.fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(e.fd) : e.temp);
         errno = 0;
-        if (!SyncFiles(temps_))
-            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, names_.front());
-        while (!temps_.isEmpty()) {
+        if (!SyncFiles(paths))
+            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, entries_.front().target);
+        while (!entries_.empty()) {
+            Entry& e = entries_.front();
+            if (e.fd >= 0)
+                Name(e);
             errno = 0;
-            if (!RenameReplacing(temps_.front(), names_.front()))
-                throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PermissionDenied,
-                                   names_.front());
-            temps_.removeFirst();
-            names_.removeFirst();
+            if (!RenameReplacing(e.temp, e.target))
+                throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PermissionDenied, e.target);
+            entries_.pop_front();
         }
         bytes_ = 0;
     }
 
 private:
-    static constexpr qsizetype kPieces = 32;
+    struct Entry {
+        QString target;
+        QString folder;
+        QString temp;  // the name it is written under, or given just before it takes its place
+        int fd = -1;   // an unnamed file
+    };
+
+    static constexpr size_t kPieces = 32;
     static constexpr int64_t kBytes = int64_t(256) << 20;
 
-    static QString RandomSuffix()
+    // Gives an unnamed file a unique name beside its target (one at a time: a killed run
+    // leaves at most this one).
+    static void Name(Entry& e)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(e.fd);
+        for (int attempt = 0;; ++attempt) {
+            const QString name = TempName(e.folder);
+            if (::linkat(AT_FDCWD, link.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                e.temp = name;
+                break;
+            }
+            if (errno != EEXIST || attempt >= 100)
+                throw RuntimeError(ErrorFromErrno(errno), e.target);
+        }
+        ::close(e.fd);
+        e.fd = -1;
+#else
+        Q_UNUSED(e);
+#endif
+    }
+
+    static QString TempName(const QString& folder)
     {
         static const char16_t kChars[] =
             u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         QString s(6, u'x');
         for (QChar& c : s)
             c = QChar(kChars[QRandomGenerator::global()->bounded(62)]);
-        return s;
+        return folder + QStringLiteral("/.kolbran-") + s;
     }
 
-    QStringList temps_;
-    QStringList names_;
+    std::deque<Entry> entries_;
     int64_t bytes_ = 0;
 };
 
