@@ -80,7 +80,8 @@ const ToolSyntax kCompareSyntax{
         {{"width"},
          "N",
          "the listing's width, 42 to 120 (default 72; numbers outside are taken as the bound)"},
-        {{"context"}, "N", "the lines shown around a change, 5 to 20 (default 5; likewise)"}} +
+        {{"context"}, "N", "the lines shown around a change, 5 to 20 (default 5; likewise)"},
+        {{"minimal"}, "", "pair the lines so that the fewest are listed as added or deleted"}} +
         OutputOptions()};
 
 int Compare(ToolContext& context, const ToolArguments& a)
@@ -118,6 +119,7 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.context = numbers.context;
     options.tabWidth = state.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
+    options.minimal = a.IsSet("minimal");
     CompareHooks hooks;
     hooks.append = [&sink](const QString& text) { sink.Append(text); };
     hooks.diagnostic = [&state](const QString& text) { state.prompter.Message(text); };
