@@ -1,13 +1,17 @@
 // kolbran [--settings-dir DIR] [FILE]: the viewer. The rest of the command line is the file name.
 #include "core/AppState.h"
 #include "core/Fonts.h"
+#include "core/QtLog.h"
 #include "core/SettingsFolder.h"
+#include "core/ui/AccessKeys.h"
+#include "core/ui/ProgramStyle.h"
 #include "core/ui/QtPrompter.h"
 #include "core/ui/WindowRegistry.h"
 #include "generators/ui/GeneratorsWindows.h"
 #include "viewer/ui/LogFile.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
@@ -15,6 +19,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kolbran"));
     QApplication::setApplicationVersion(QStringLiteral(KOLBRAN_VERSION));
     kolbran::InstallFontSubstitutions();
+    // Qt's notes for developers ("Corrupt JPEG data…") are not the user's business.
+    kolbran::KeepQtLogOutOfView();
+    kolbran::ApplyProgramStyle(app);
+    kolbran::AccessKeys::Install(app);
+    // Dates and numbers Qt's own controls write are Japanese, like the program's texts.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     // Qt's own dialog texts in Japanese, like the program's, whatever the locale.
     kolbran::InstallQtJapaneseTranslation(app);
 
