@@ -81,6 +81,9 @@ void UseJapaneseColumns(QFileDialog& dialog)
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
+    // The places list shows its entries whole ("コンピュータ", not "コン…").
+    if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->fontMetrics().horizontalAdvance(QStringLiteral(u"コンピュータ")) + 48);
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
 }
 
