@@ -83,7 +83,8 @@ void UseJapaneseColumns(QFileDialog& dialog)
     }
     // The places list shows its entries whole ("コンピュータ", not "コン…").
     if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar")))
-        places->setMinimumWidth(places->fontMetrics().horizontalAdvance(QStringLiteral(u"コンピュータ")) + 48);
+        places->setMinimumWidth(
+            places->fontMetrics().horizontalAdvance(QStringLiteral(u"コンピュータ")) + 48);
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 460));
 }
 
