@@ -240,8 +240,9 @@ void LogFile::BuildStatusBar()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     setStatusBar(StatusBar1);
-    // Panels 2 to 5 are as wide as the longest texts they usually show (and grow for a
-    // longer one); panel 1 takes the width that is left, cutting a long progress text.
+    // Panels 2 to 5 are as wide as the longest texts they show (a million lines, a size of
+    // eleven digits); panel 1 takes the width that is left, cutting a long progress text.
+    // A text longer still is cut too: the window never widens for it.
     const QString texts[5] = {QString(), QStringLiteral(u"行:"), QStringLiteral(u"列:"),
                               QStringLiteral(u"行数:"), QStringLiteral(u"ｻｲｽﾞ:")};
     for (int i = 0; i < 5; ++i) {
@@ -276,8 +277,6 @@ void LogFile::SetStatusPanel(int panel, const QString& text)
     if (panel < 1 || panel > 5)
         return;
     panels_[panel - 1]->setText(text);
-    if (panel > 1)
-        FitStatusPanel(panel - 1, text);
 }
 
 QString LogFile::StatusPanel(int panel) const
