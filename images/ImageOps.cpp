@@ -75,11 +75,14 @@ QImage LoadByRows(const QString& path)
 
 }  // namespace
 
-QImage LoadShownPicture(const QString& path)
+QImage LoadShownPicture(const QString& path, bool* partial)
 {
+    if (partial)
+        *partial = false;
+    // The rows are taken only from a picture stored upright (no EXIF turn).
     if (QImage rows = LoadByRows(path); !rows.isNull())
         return rows;
-    const QImage loaded = LoadPicture(path);
+    const QImage loaded = LoadPicture(path, partial);
     try {
         if (!loaded.hasAlphaChannel()) {
             QImage rgb = loaded.convertToFormat(QImage::Format_RGB32);

@@ -1,20 +1,22 @@
 #include "core/ui/QtPrompter.h"
 
 #include "core/RuntimeError.h"
+#include "core/ui/FileDialogColumns.h"
+#include "core/ui/PrinterSetupBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
+#include <QGridLayout>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QTranslator>
-#include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QTranslator>
 
 namespace kolbran {
 
@@ -76,6 +78,7 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool sa
     QFileDialog dialog(parent, request.title, request.initialFolder, filter);
     dialog.setObjectName(QStringLiteral("QtPrompterFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseJapaneseColumns(dialog);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -144,6 +147,7 @@ MsgAnswer QtPrompter::Message(const QString& text, MsgIcon icon, MsgButtons butt
         break;
     }
     SetJapaneseButtonTexts(box);
+    FitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
     case QMessageBox::Yes: return MsgAnswer::Yes;
@@ -176,6 +180,17 @@ QString QtPrompter::SaveFileName(const FileDialogRequest& request)
     return RunFileDialog(ActiveParent(), request, true);
 }
 
+void FitTitle(QMessageBox& box)
+{
+    // A message box is as wide as its text; a short text under a longer title would leave
+    // the title cut ("用紙サ…：ミリ"). The title bar also holds the window's buttons.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int title = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void SetJapaneseButtonTexts(QMessageBox& box)
 {
     const std::pair<QMessageBox::StandardButton, const char16_t*> texts[] = {
@@ -201,19 +216,10 @@ bool InstallQtJapaneseTranslation(QCoreApplication& app)
 
 bool QtPrompter::PrinterSetup(PrinterChoice& choice)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!choice.PrinterName.isEmpty())
-        printer.setPrinterName(choice.PrinterName);
-    printer.setPageOrientation(choice.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(choice.Paper));
-    printer.setPageMargins(choice.MarginsMm, QPageLayout::Millimeter);
-    QPrintDialog dialog(&printer, ActiveParent());
-    if (dialog.exec() != QDialog::Accepted)
+    PrinterSetupBox box(choice, ActiveParent());
+    if (box.exec() != QDialog::Accepted)
         return false;
-    choice.PrinterName = printer.printerName();
-    choice.Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-    choice.Paper = printer.pageLayout().pageSize().id();
-    choice.MarginsMm = printer.pageLayout().margins(QPageLayout::Millimeter);
+    choice = box.Choice();
     return true;
 }
 

@@ -30,6 +30,8 @@ private:
 // Gives a message box's standard buttons their Japanese texts (はい, いいえ, キャンセル, OK…),
 // whatever the process locale.
 void SetJapaneseButtonTexts(QMessageBox& box);
+// Widens a message box so that its whole title shows in the title bar.
+void FitTitle(QMessageBox& box);
 // Loads Qt's own Japanese texts (the file dialogs' labels and buttons) from Qt's
 // translations folder; false when the file is missing.
 bool InstallQtJapaneseTranslation(QCoreApplication& app);

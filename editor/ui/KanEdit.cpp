@@ -1,5 +1,7 @@
 #include "editor/ui/KanEdit.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
@@ -108,6 +110,7 @@ void KanEdit::Form_Load(QWidget* mainWindow, int heightBasis)
         } else {
             resize(800, heightBasis + TwipsToPixels(350));
         }
+        KeepInsideScreen(this);
         QFont font = MainTextFont(mainWindow);
         Text1->setFont(font);
         ScrollToAnchor();
@@ -140,6 +143,10 @@ void KanEdit::FillFontLists()
         Combo2->addItem(FontSizeText(RealisedFontSize(size, dpi)));
     connect(Combo1, &QComboBox::activated, this, &KanEdit::Combo1_Click, Qt::UniqueConnection);
     connect(Combo2, &QComboBox::activated, this, &KanEdit::Combo2_Click, Qt::UniqueConnection);
+    // The window is at least as wide as its toolbar, so that the font and size lists are
+    // in view rather than behind the toolbar's "»".
+    Toolbar1->updateGeometry();
+    setMinimumWidth(std::min(Toolbar1->sizeHint().width(), AvailableArea(this).width()));
 }
 
 void KanEdit::Combo1_Click(int index)

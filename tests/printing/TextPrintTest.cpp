@@ -1,8 +1,9 @@
+#include "printing/TextPrint.h"
 #include "core/Fonts.h"
 #include "core/PaintJob.h"
 #include "core/RuntimeError.h"
+#include "core/ViewerSettings.h"
 #include "printing/PrintAttributes.h"
-#include "printing/TextPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -352,6 +353,32 @@ TEST(PrintAttributes, HeaderModeAndSettings)
     PrintAttributes a;
     a.HeaderFileName = false;
     EXPECT_EQ(PrintHeaderText(a, QStringLiteral("a.txt"), QDate(2006, 4, 1)), QStringLiteral(" 2006-04-01"));
+}
+
+// A damaged or unknown printer font name reads as the default font, never as garbage that
+// would then be stored again as "??????".
+TEST(PrintAttributes, DamagedFontNameFallsBackToTheDefault)
+{
+    EnsureApplication();
+    const QString fallback = QStringLiteral(u"ＭＳ 明朝");
+    const std::pair<QString, QString> cases[] = {
+        {QString(), fallback},
+        {QStringLiteral(u"\uFFFD\uFFFD\uFFFD\uFFFD"), fallback},
+        {QStringLiteral("??????"), fallback},
+        {QStringLiteral(u"ＭＳ") + QChar(1) + QStringLiteral(u"明朝"), fallback},
+        {QStringLiteral(u"どこにもない書体"), fallback},
+        {QStringLiteral(u" ＭＳ ゴシック "), QStringLiteral(u"ＭＳ ゴシック")},
+        {QStringLiteral(u"標準明朝"), QStringLiteral(u"標準明朝")},
+    };
+    for (const auto& [stored, used] : cases) {
+        EXPECT_EQ(UsablePrintFontName(stored), used) << stored.toStdString();
+        ViewerSettings s;
+        s.PrintFontName = stored;
+        EXPECT_EQ(ReadPrintAttributes(s).FontName, used) << stored.toStdString();
+    }
+    // Any installed Japanese family the list offers is kept.
+    for (const QString& name : PrintFontNames())
+        EXPECT_EQ(UsablePrintFontName(name), name) << name.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // area, the caret tracker, auto-scroll and the layout.
 #include "viewer/ui/LogFile.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/Guards.h"
@@ -387,6 +389,10 @@ void LogFile::LayOutHeights()
     windowHeight_ = height;
     // The user may change the width only: the window keeps this height.
     setFixedHeight(windowHeight_);
+    // A taller window (more lines, a larger font, a bar shown) moves up rather than
+    // reaching past the bottom of the screen.
+    if (isVisible())
+        KeepInsideScreen(this);
 }
 
 void LogFile::LayOutWidths()
