@@ -277,8 +277,9 @@ TEST_F(TextPrintTest, AHintFindsTheSameEndWithFewMeasurements)
         for (qsizetype hint : {1, 2, 3, 17, 100, 499, 500, 900}) {
             measured = 0;
             EXPECT_EQ(FitPrefix(text, 500, width, widthOf, hint), plain) << width << " " << hint;
-            if (hint == plain)
+            if (hint == plain) {
                 EXPECT_LE(measured, 3) << width;
+            }
         }
     }
 }
