@@ -587,6 +587,7 @@ QList<EraEntry> DefaultEraTable()
         {QStringLiteral(u"大正"), QStringLiteral("T"), 1912, 7, 30},
         {QStringLiteral(u"昭和"), QStringLiteral("S"), 1926, 12, 25},
         {QStringLiteral(u"平成"), QStringLiteral("H"), 1989, 1, 8},
+        {QStringLiteral(u"令和"), QStringLiteral("R"), 2019, 5, 1},
     };
 }
 

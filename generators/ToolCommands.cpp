@@ -158,16 +158,17 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
     }
 
     CsvLayout layout(CsvDelimiter(delimiter));
-    const CsvLineSource source = DocumentLineSource(state);
+    CsvRecordEnd recordEnd;
+    const CsvLineSource source = DocumentLineSource(state, &recordEnd);
     const auto always = [](qint64) { return true; };
     const qint64 lines = state.doc.LineCount;
-    CsvMeasurePass(layout, lines, source, always);
+    CsvMeasurePass(layout, lines, source, always, recordEnd);
     CsvTableProgress progress;
     int status = 0;
     try {
         if (output.isEmpty()) {
             CsvTablePass(layout, lines, source, always, [](const QString& rows) { ToolPrint(WithLf(rows)); },
-                         progress);
+                         progress, recordEnd);
         } else {
             QSaveFile out(FromNativeSeparators(output));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -178,7 +179,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
                              if (out.write(bytes) != bytes.size())
                                  ThrowFileError(out, Err::DeviceIo);
                          },
-                         progress);
+                         progress, recordEnd);
             if (!out.commit())
                 ThrowFileError(out, Err::DeviceIo);
         }

@@ -149,6 +149,12 @@ int RunConvert(ToolContext& c, const ToolArguments& a)
                         case ConvertOutcome::Utf16Kept:
                             ToolPrintError(Utf16KeptText(name));
                             return {QStringLiteral("unchanged (UTF-16)"), true};
+                        case ConvertOutcome::NotText:
+                            ToolPrintError(reason);
+                            return {QStringLiteral("unchanged (not text)"), true};
+                        case ConvertOutcome::Lossy:
+                            ToolPrintError(reason);
+                            return {QStringLiteral("converted with ?"), true};
                         case ConvertOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
                         case ConvertOutcome::Refused: return Refused(name, reason);
                         }

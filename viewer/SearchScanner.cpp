@@ -143,14 +143,22 @@ FirstLastAvx2(const unsigned char* p, qsizetype& s, qsizetype length, qsizetype 
 }  // namespace
 
 SearchMatcher::SearchMatcher(const QString& needle, int compareMode, bool utf16)
-    : needle_(needle), sensitivity_(compareMode == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive)
+    // Shift_JIS text decodes 81 60 to the full-width twin of the 〜 a user types.
+    : needle_(utf16 ? needle : FoldToSjisTwins(needle)),
+      sensitivity_(compareMode == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive)
 {
     if (!needle_.isEmpty())
         BuildPrefilter(utf16);
+    // A text that did not come from Shift_JIS bytes (the editor's) may hold either form.
+    if (!utf16)
+        for (char16_t twin : {0xFF5E, 0xFF0D, 0x2225, 0xFFE0, 0xFFE1, 0xFFE2})
+            foldText_ = foldText_ || needle_.contains(QChar(twin));
 }
 
 int SearchMatcher::Find(QStringView text) const
 {
+    if (foldText_)
+        return int(FoldToSjisTwins(text).indexOf(needle_, 0, sensitivity_)) + 1;
     return int(text.indexOf(needle_, 0, sensitivity_)) + 1;
 }
 

@@ -44,6 +44,7 @@ private:
 
     QString needle_;
     Qt::CaseSensitivity sensitivity_;
+    bool foldText_ = false;  // the needle holds a full-width twin: the text is folded too
     bool neverFound_ = false;
     // A run of byte classes that every occurrence's bytes contain; empty means no filter.
     std::vector<std::array<bool, 256>> classes_;

@@ -150,6 +150,8 @@ int RunLineCopy(ToolContext& c, const ToolArguments& a)
     const auto [from, to] = LineArguments(a);
     AppState& state = c.state;
     ViewerHost host;
+    // Every line of the document, past the viewer's 1,000,000, as splice and replace reach.
+    UseDiskIndexForNextOpen(state);
     PrOpen(state, host, a.Positional(0));
     if (!state.doc.HasFile())
         return 1;
@@ -173,6 +175,7 @@ int RunLineDelete(ToolContext& c, const ToolArguments& a)
     const QString output = a.Value("o");
     AppState& state = c.state;
     ViewerHost host;
+    UseDiskIndexForNextOpen(state);
     PrOpen(state, host, a.Positional(0));
     if (!state.doc.HasFile())
         return 1;

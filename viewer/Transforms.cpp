@@ -422,6 +422,7 @@ bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
 bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
 {
     bool heldCr = false;
+    bool afterCr = false;  // the byte before the chunk is a CR
     while (io.Available() > 0 || io.ReadMore()) {
         const qsizetype n = std::min(io.Available(), kChunk);
         const char* s = io.Data();
@@ -432,7 +433,9 @@ bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
             w += to - from;
         };
         switch (o.kind) {
-        case TransformKind::ToCrLf:
+        case TransformKind::ToCrLf: {
+            // An LF that already follows a CR stays as it is: a CR LF file is not changed.
+            const char* const start = s;
             while (s < e) {
                 const char* lf = static_cast<const char*>(std::memchr(s, '\n', size_t(e - s)));
                 if (!lf) {
@@ -440,23 +443,24 @@ bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
                     break;
                 }
                 copy(s, lf);
-                *w++ = '\r';
+                if (!(lf > start ? lf[-1] == '\r' : afterCr))
+                    *w++ = '\r';
                 *w++ = '\n';
                 s = lf + 1;
             }
+            afterCr = e[-1] == '\r';
             break;
+        }
         case TransformKind::ToLf:
-            // A CR is held back: before an LF it is dropped, before another CR too (that
-            // one is held), before anything else written.
+            // A CR is held back: before an LF it is dropped (only CR LF becomes LF), before
+            // anything else written, another CR being held in its place.
             while (s < e) {
                 if (heldCr) {
                     const char c = *s++;
-                    if (c == '\r')
-                        continue;
-                    heldCr = false;
-                    if (c != '\n')
-                        *w++ = '\r';
-                    *w++ = c;
+                    *w++ = c == '\n' ? '\n' : '\r';
+                    heldCr = c == '\r';
+                    if (c != '\n' && c != '\r')
+                        *w++ = c;
                     continue;
                 }
                 const char* cr = static_cast<const char*>(std::memchr(s, '\r', size_t(e - s)));
@@ -644,6 +648,48 @@ bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, 
         return false;
     io.Finish();
     return stepper.Step(size);
+}
+
+bool LineEndsChangeNothing(TransformKind kind, QIODevice& in, int64_t size)
+{
+    std::vector<char> block(static_cast<size_t>(kReadBlock));
+    bool afterCr = false;  // the byte before the block is a CR
+    for (int64_t pos = 0; pos < size;) {
+        if (!in.seek(pos))
+            ThrowDeviceError(in, Err::DeviceIo);
+        const qint64 got = in.read(block.data(), std::min<int64_t>(kReadBlock, size - pos));
+        if (got < 0)
+            ThrowDeviceError(in, Err::DeviceIo);
+        if (got == 0)
+            break;
+        const char* const s = block.data();
+        const char* const e = s + got;
+        switch (kind) {
+        case TransformKind::ToCrLf:
+            // Every LF follows a CR.
+            for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)))); ++p)
+                if (!(p > s ? p[-1] == '\r' : afterCr))
+                    return false;
+            break;
+        case TransformKind::ToLf:
+            // No CR is followed by an LF.
+            if (afterCr && s[0] == '\n')
+                return false;
+            for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)))); ++p)
+                if (p + 1 < e && p[1] == '\n')
+                    return false;
+            break;
+        case TransformKind::RemoveLineEnds:
+            if (std::memchr(s, '\n', size_t(got)) || std::memchr(s, '\r', size_t(got)))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        afterCr = e[-1] == '\r';
+        pos += got;
+    }
+    return true;
 }
 
 namespace {

@@ -60,6 +60,11 @@ using TransformStep = std::function<bool(int64_t done, int64_t total)>;
 bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, QIODevice& out,
                   const TransformStep& step);
 
+// Whether a line-end transform (ToCrLf, ToLf, RemoveLineEnds) would write the `size` bytes of
+// `in` as they are: the file is already in that form. Reads from the start up to the first
+// byte the transform would change. Throws RuntimeError on a read failure.
+bool LineEndsChangeNothing(TransformKind kind, QIODevice& in, int64_t size);
+
 // How TempOutput::Commit leaves the data: as written (the file is not to replace another),
 // on the disk, or on its way there (the caller syncs it, with others, before it replaces a file).
 enum class CommitSync { None, Now, Later };

@@ -122,7 +122,8 @@ void CSV::Analyse(int delimiterIndex)
     const qint64 total = 2 * lines;
 
     CsvLayout layout(CsvDelimiter(delimiterIndex));
-    const CsvLineSource read = DocumentLineSource(state_);
+    CsvRecordEnd recordEnd;
+    const CsvLineSource read = DocumentLineSource(state_, &recordEnd);
     const CsvLineSource source = [&](qint64 n) {
         if (BeforeLine)
             BeforeLine(n);
@@ -144,7 +145,7 @@ void CSV::Analyse(int delimiterIndex)
         return goOn();
     };
 
-    const bool measured = CsvMeasurePass(layout, lines, source, [&](qint64 n) { return step(n); });
+    const bool measured = CsvMeasurePass(layout, lines, source, [&](qint64 n) { return step(n); }, recordEnd);
     Label2[2]->setText(FormatCount(layout.Columns()));
     Label2[3]->setText(FormatCount(lines));
 
@@ -153,7 +154,7 @@ void CSV::Analyse(int delimiterIndex)
     try {
         if (measured)
             CsvTablePass(layout, lines, source, [&](qint64 n) { return step(lines + n); },
-                         [&](const QString& rows) { result += rows; }, progress);
+                         [&](const QString& rows) { result += rows; }, progress, recordEnd);
         wait.Finish();
         result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Text1->setPlainText(result);

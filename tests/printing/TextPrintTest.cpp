@@ -260,6 +260,31 @@ TEST_F(TextPrintTest, PiecesOfAtMostFiveHundredCharacters)
     EXPECT_EQ(r.PrintedRows, 3);
 }
 
+TEST_F(TextPrintTest, AHintFindsTheSameEndWithFewMeasurements)
+{
+    // Widths of mixed characters (a pair counts as one wide character); for every width and
+    // every hint the end is the one found without a hint, and a good hint measures little.
+    const QString text = QString::fromUcs4(U"ab𠮷cdあいう𠮷efghijklmnopqrstuvwxyz").repeated(40);
+    int measured = 0;
+    const auto widthOf = [&](const QString& s) {
+        ++measured;
+        double w = 0;
+        for (QChar c : s)
+            w += c.isLowSurrogate() ? 0 : c.unicode() >= 0x3000 || c.isHighSurrogate() ? 20 : 11;
+        return w;
+    };
+    for (double width : {5.0, 11.0, 40.0, 333.0, 2000.0, 5499.0, 20000.0}) {
+        const qsizetype plain = FitPrefix(text, 500, width, widthOf);
+        for (qsizetype hint : {1, 2, 3, 17, 100, 499, 500, 900}) {
+            measured = 0;
+            EXPECT_EQ(FitPrefix(text, 500, width, widthOf, hint), plain) << width << " " << hint;
+            if (hint == plain) {
+                EXPECT_LE(measured, 3) << width;
+            }
+        }
+    }
+}
+
 TEST_F(TextPrintTest, ACharacterWiderThanTheColumnStillMovesOn)
 {
     const auto wide = [](const QString& s) { return 100.0 * s.size(); };
