@@ -20,6 +20,9 @@ const QString kReplaceUsage = QStringLiteral("replace FROM TO FILE [-o OUT] [--f
 const QString kSpliceUsage =
     QStringLiteral("splice FILE FIRST LAST (--text-file T | --delete) [-o OUT] [--force]");
 
+// The largest text file splice puts in (it is held in memory while converted).
+constexpr qint64 kSpliceTextLimit = qint64(64) << 20;
+
 int UsageError(const QString& usage, const QString& problem)
 {
     ToolPrintError(QStringLiteral("kolbran-tool: ") + problem);
@@ -131,12 +134,27 @@ int RunSplice(ToolContext& context)
 
     std::optional<QString> text;
     if (!remove) {
+        // The text is held whole while it is converted: only a regular file, and one of a
+        // size that memory can take several times over.
+        const FileAttributes kind = GetFileAttributes(textFile);
+        if (kind.exists && (kind.isFolder || kind.special)) {
+            ToolPrintError(QStringLiteral(u"「") + textFile +
+                           QStringLiteral(u"」は通常のﾌｧｲﾙではないため開けません。"));
+            return 1;
+        }
         QFile t(FromNativeSeparators(textFile));
         if (!t.open(QIODevice::ReadOnly)) {
             ToolPrintError(QStringLiteral(u"「") + textFile + QStringLiteral(u"」ﾌｧｲﾙはありません。"));
             return 1;
         }
-        text = QString::fromUtf8(t.readAll());
+        const QByteArray bytes =
+            t.size() > kSpliceTextLimit ? QByteArray() : t.read(kSpliceTextLimit + 1);
+        if (t.size() > kSpliceTextLimit || bytes.size() > kSpliceTextLimit) {
+            ToolPrintError(QStringLiteral(u"「") + textFile +
+                           QStringLiteral(u"」は 64 MB を超えるため挿入できません。"));
+            return 1;
+        }
+        text = QString::fromUtf8(bytes);
     }
 
     AppState& state = context.state;

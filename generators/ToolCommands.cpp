@@ -7,6 +7,7 @@
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/ToolRegistry.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -255,7 +255,8 @@ int RunCsv(ToolContext& context)
     }
     if (!state.doc.IsUtf16)
         state.doc.DisplayCode = code;
-    if (!output.isEmpty() && !MayWrite(state, output)) {
+    if (!output.isEmpty() &&
+        (RefuseSameAsSource(state, file, output) || !MayWrite(state, output))) {
         ResetDocumentState(state);
         return 1;
     }
@@ -272,7 +273,7 @@ int RunCsv(ToolContext& context)
             CsvTablePass(layout, lines, source, always, [](const QString& rows) { ToolPrint(WithLf(rows)); },
                          progress);
         } else {
-            QSaveFile out(FromNativeSeparators(output));
+            OutputFile out(FromNativeSeparators(output));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 ThrowFileError(out, Err::PathFileAccess);
             CsvTablePass(layout, lines, source, always,

@@ -54,9 +54,11 @@ int RunImage(ToolContext& c)
     return 0;
 }
 
-bool CheckTarget(ToolContext& c, const QString& path)
+// The picture is never written over, under any name (a link to it too).
+bool CheckTarget(ToolContext& c, const QString& source, const QString& path)
 {
-    return CheckSaveTarget(c.state, path) == SaveTarget::Allowed;
+    return !RefuseSameAsSource(c.state, source, path) &&
+           CheckSaveTarget(c.state, path) == SaveTarget::Allowed;
 }
 
 // image-analyse FILE [-o OUT] [--force]
@@ -70,7 +72,7 @@ int RunAnalyse(ToolContext& c)
     if (!Load(a.file, image))
         return 1;
     try {
-        if (!CheckTarget(c, out))
+        if (!CheckTarget(c, a.file, out))
             return 1;
         WriteAnalysis(image, out);
     } catch (const RuntimeError& e) {
@@ -139,7 +141,7 @@ int RunPrint(ToolContext& c)
     if (!Load(a.file, image))
         return 1;
     try {
-        if (!CheckTarget(c, out))
+        if (!CheckTarget(c, a.file, out))
             return 1;
         PdfJob job(out, PdfChoiceOf(page));
         const QSizeF paper =
