@@ -443,7 +443,8 @@ TEST(Guards, ReplaceWithBackupThroughLinksOnEqualBytesAndWithinARun)
         EXPECT_EQ(outcome.unchanged, c.backup == nullptr);
         EXPECT_EQ(ReadFile(f.Path("real/doc.txt")), c.content);
         EXPECT_TRUE(QFileInfo(f.Path("links/doc.txt")).isSymLink());
-        EXPECT_EQ(QDir(f.Path("links")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.txt")});
+        EXPECT_EQ(QDir(f.Path("links")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("doc.txt")});
         if (c.backup) {
             EXPECT_EQ(outcome.backup, f.Path(c.backup));
             EXPECT_EQ(ReadFile(f.Path(c.backup)), QByteArray("old"));
