@@ -268,7 +268,9 @@ int main(int argc, char* argv[])
         kolbran::ChooseSettingsFolder(QCoreApplication::applicationDirPath(), global.settingsDir);
     // The extended line length, the tab width, the wrap width and the delete-line rules
     // come from the settings; the tool reads them and writes neither file.
-    kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder);
+    for (const QString& why :
+         kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder).ignoredFiles)
+        prompter.Message(why, kolbran::MsgIcon::Warning, kolbran::MsgButtons::Ok, QString());
 
     kolbran::ToolContext context{state, prompter, args};
     try {

@@ -5,6 +5,7 @@
 #include "core/EventLoop.h"
 #include "core/FileFacade.h"
 #include "core/Guards.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "viewer/ChunkLineEnd.h"
 #include "viewer/LineLoader.h"
@@ -12,7 +13,6 @@
 #include "viewer/Transforms.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -234,11 +234,11 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const
     // In place: beside the document, put there by ReplaceWithBackup; otherwise the output's
     // own temporary file, which takes its name only when complete.
     std::optional<TempOutput> temp;
-    std::unique_ptr<QSaveFile> save;
+    std::unique_ptr<OutputFile> save;
     if (inPlace) {
         temp.emplace(doc.DocumentName, QStringLiteral(".kolbran-replace-"));
     } else {
-        save = std::make_unique<QSaveFile>(FromNativeSeparators(options.output));
+        save = std::make_unique<OutputFile>(FromNativeSeparators(options.output));
         if (!save->open(QIODevice::WriteOnly))
             ThrowFileError(*save, Err::PathFileAccess);
     }

@@ -5,6 +5,7 @@
 #include "core/Numbers.h"
 #include "core/QtLog.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPagedPaintDevice>
@@ -36,7 +37,9 @@ QStringList ImageListFiles(const QString& folder, const QString& pattern)
     all.normal = all.archive = all.readOnly = all.hidden = all.system = true;
     QStringList names;
     for (const FileEntry& e : ListFiles(folder, pattern, all))
-        names.append(e.name);
+        if (QFileInfo(FromNativeSeparators(JoinPath(folder, e.name)))
+                .isFile())  // no FIFO, no device
+            names.append(e.name);
     return names;
 }
 
@@ -102,6 +105,9 @@ QRect ImageListSelectionSquare(int index, int page)
 ThumbnailPicture ReadThumbnail(const QString& path, const QSize& boxPixels)
 {
     ThumbnailPicture result;
+    // Only a regular file is read: a FIFO would wait for a writer, a device never end.
+    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+        return result;
     try {
         QImageReader::setAllocationLimit(1024);
         QImageReader reader(FromNativeSeparators(path));

@@ -7,6 +7,7 @@
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/ToolRegistry.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -152,7 +152,8 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
     }
     if (!state.doc.IsUtf16)
         state.doc.DisplayCode = code;
-    if (!output.isEmpty() && !MayWrite(state, output)) {
+    if (!output.isEmpty() &&
+        (RefuseSameAsSource(state, file, output) || !MayWrite(state, output))) {
         ResetDocumentState(state);
         return 1;
     }
@@ -170,7 +171,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
             CsvTablePass(layout, lines, source, always, [](const QString& rows) { ToolPrint(WithLf(rows)); },
                          progress, recordEnd);
         } else {
-            QSaveFile out(FromNativeSeparators(output));
+            OutputFile out(FromNativeSeparators(output));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 ThrowFileError(out, Err::PathFileAccess);
             CsvTablePass(layout, lines, source, always,

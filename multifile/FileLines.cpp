@@ -36,8 +36,10 @@ qsizetype SjisPieceEnd(const char* data, qsizetype limit)
 
 FileLines::FileLines(const QString& path, Cut cut) : chunks_(cut == Cut::Chunks)
 {
-    if (IsFolder(path))
-        throw RuntimeError(Err::PathFileAccess);
+    // A folder, FIFO or device is no text to read (a FIFO would wait, /dev/zero never end).
+    const FileAttributes kind = GetFileAttributes(path);
+    if (kind.exists && (kind.isFolder || kind.special))
+        throw RuntimeError(Err::PathFileAccess, path);
     file_ = OpenFile(path, QIODevice::ReadOnly);
     size_ = file_->size();
     char mark[2];

@@ -3,14 +3,14 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Guards.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiSearch.h"
 #include "multifile/TreeSet.h"
 
-#include <QSaveFile>
-
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -77,15 +77,17 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
             paths.append(JoinPath(folder, n));
     }
 
-    std::unique_ptr<QSaveFile> out;
+    std::unique_ptr<OutputFile> out;
     if (!output.isEmpty()) {
-        out = std::make_unique<QSaveFile>(FromNativeSeparators(output));
+        out = std::make_unique<OutputFile>(FromNativeSeparators(output));
+        errno = 0;
         if (!out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            ReportError(state, RuntimeError(ErrorFromFileError(out->error())), 0);
+            ReportWriteFailure(state, *out, output, Err::PathFileAccess);
             return 1;
         }
     }
     bool written = true;
+    int writeErrno = 0;  // why the listing could not be written (a full disk)
     // What gathered goes out at each file's end (and every 1 MB).
     flush = [&] {
         if (text.isEmpty())
@@ -93,7 +95,11 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
         ToolPrint(WithLfEnds(text));
         if (out) {
             const QByteArray bytes = ToSjis(text);
-            written = written && out->write(bytes) == bytes.size();
+            if (written) {
+                errno = 0;
+                written = out->write(bytes) == bytes.size();
+                writeErrno = errno;
+            }
         }
         text.clear();
     };
@@ -117,7 +123,9 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
         problem = true;
     }
     if (out && (!written || !out->commit())) {
-        ReportError(state, RuntimeError(ErrorFromFileError(out->error())), 0);
+        if (!written)
+            errno = writeErrno;
+        ReportWriteFailure(state, *out, output, Err::DiskFull);
         return 1;
     }
     return problem ? 1 : 0;

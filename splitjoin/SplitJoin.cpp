@@ -5,6 +5,7 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QDir>
@@ -286,7 +287,7 @@ bool ReportMissing(AppState& state, const QString& name)
 // leaves no partial one.
 void JoinInto(const QString& output, const QString& base)
 {
-    QSaveFile file(FromNativeSeparators(output));
+    OutputFile file(FromNativeSeparators(output));
     // Unbuffered, so that the pieces can be copied inside the kernel.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(file, QFileInfo::exists(FromNativeSeparators(output)) ? Err::PermissionDenied : Err::PathNotFound);

@@ -87,7 +87,11 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
             return 1;
         if (options.kind == TransformKind::WordWrap && options.wrapWidth >= state.doc.FileLength)
             return 0;  // nothing longer than a piece: the file stays as it is
-        RewriteDocument(state, options, {});
+        bool unchanged = false;
+        RewriteDocument(state, options, {}, &unchanged);
+        if (unchanged)
+            ToolPrint(file +
+                      QStringLiteral(": unchanged\n"));  // the file and its backup as they were
         return 0;
     }
     state.doc.File.reset();

@@ -5,6 +5,7 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QFile>
@@ -32,6 +33,12 @@ constexpr qsizetype kLongLine = 1 << 20;   // a line this long may be handled in
     if (const auto* file = qobject_cast<const QFileDevice*>(&device))
         ThrowFileError(*file, fallback);
     throw RuntimeError(fallback);
+}
+
+[[noreturn]] void ThrowCutShort(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    throw RuntimeError(Err::InputPastEnd, file ? file->fileName() : QString());
 }
 
 // The run's input and output. The input comes by positioned reads into a buffer that
@@ -76,10 +83,8 @@ public:
         const qint64 got = in_.read(buf_.data() + end_, want);
         if (got < 0)
             ThrowDeviceError(in_, Err::DeviceIo);
-        if (got == 0) {
-            size_ = readPos_;  // cut short by another program meanwhile
-            return false;
-        }
+        if (got == 0)  // cut short by another program meanwhile: no partial output
+            ThrowCutShort(in_);
         end_ += qsizetype(got);
         readPos_ += got;
         return true;
@@ -727,8 +732,11 @@ struct TempOutput::Impl {
 
 TempOutput::TempOutput(const QString& target, const QString& prefix) : impl_(new Impl)
 {
-    const QString folder = QFileInfo(FromNativeSeparators(target)).absolutePath();
-    impl_->file.setFileTemplate(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
+    // Beside the file a rewrite replaces: a link's target, not the link.
+    const QString folder = QFileInfo(FromNativeSeparators(RewriteTarget(target))).absolutePath();
+    RemoveStaleTemporaries(folder);
+    impl_->file.setFileTemplate(folder + u'/' + TemporaryNamePrefix(prefix) +
+                                QStringLiteral("XXXXXX"));
     errno = 0;
     if (!impl_->file.open()) {
         const int saved = errno;
@@ -796,7 +804,8 @@ TransformOptions DocumentTransformOptions(const AppState& state, TransformKind k
     return o;
 }
 
-bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step)
+bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step,
+                     bool* unchanged)
 {
     QFile* in = state.doc.File.get();
     if (!in || !in->isOpen())
@@ -808,7 +817,9 @@ bool RewriteDocument(AppState& state, const TransformOptions& options, const Tra
             return false;
         path = temp.Commit(CommitSync::Now);
     }
-    ReplaceWithBackup(state, path);
+    const ReplaceOutcome outcome = ReplaceWithBackup(state, path);
+    if (unchanged != nullptr)
+        *unchanged = outcome.unchanged;
     return true;
 }
 
@@ -816,6 +827,21 @@ bool TransformFileTo(const QString& source, const QString& output, const Transfo
                      const TransformStep& step)
 {
     const std::unique_ptr<QFile> in = OpenFile(source, QIODevice::ReadOnly, FileShare::Shared);
+    switch (OutputTargetOf(output)) {
+    case OutputTarget::Refused: throw RuntimeError(Err::PathFileAccess, output);
+    case OutputTarget::Stream: {
+        // A device or FIFO takes the bytes as they come (-o /dev/stdout).
+        OutputFile direct(output);
+        if (!direct.open(QIODevice::WriteOnly))
+            ThrowFileError(direct, Err::PathFileAccess);
+        if (!RunTransform(options, *in, in->size(), direct, step))
+            return false;
+        if (!direct.commit())
+            ThrowFileError(direct, Err::DiskFull);
+        return true;
+    }
+    case OutputTarget::Replace: break;
+    }
     QString path;
     {
         TempOutput temp(output);
@@ -825,7 +851,7 @@ bool TransformFileTo(const QString& source, const QString& output, const Transfo
     }
     QFile::setPermissions(path, QFile::permissions(FromNativeSeparators(source)) | QFile::WriteOwner);
     errno = 0;
-    if (!RenameReplacing(path, output)) {
+    if (!RenameReplacing(path, FromNativeSeparators(RewriteTarget(output)))) {
         const int saved = errno;
         QFile::remove(path);
         throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, output);
@@ -835,6 +861,9 @@ bool TransformFileTo(const QString& source, const QString& output, const Transfo
 
 bool FileIsUtf16(const QString& path)
 {
+    // Only a regular file is looked into: opening a FIFO would wait for a writer.
+    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+        return false;
     QFile f(FromNativeSeparators(path));
     if (!f.open(QIODevice::ReadOnly))
         return false;

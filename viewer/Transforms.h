@@ -100,7 +100,9 @@ TransformOptions DocumentTransformOptions(const AppState& state, TransformKind k
 // the transform into a temporary file beside it, then ReplaceWithBackup. Returns false
 // when `step` stopped the run: the temporary file is deleted, the document untouched.
 // Throws RuntimeError (the document then as ReplaceWithBackup leaves it).
-bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step);
+// `unchanged` (when given) tells whether the new bytes were the old ones (nothing replaced).
+bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step,
+                     bool* unchanged = nullptr);
 
 // The transform of `source` into `output` (a new file beside it, then one rename that
 // replaces an existing `output`). Returns false when stopped. Throws RuntimeError.

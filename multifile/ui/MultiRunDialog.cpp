@@ -99,6 +99,8 @@ bool MultiRunDialog::RunOverSelection(const QList<QWidget*>& extra,
 {
     if (Running() || Sets->AllNames().isEmpty())
         return false;
+    // The run's files never back up over one another (a.txt and a.csv both to a.bak).
+    const BackupRunScope backups;
     const QStringList names = Sets->SelectedNames();
     const QString folder = Sets->Folder();
     const int total = int(names.size());

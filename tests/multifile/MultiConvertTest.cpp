@@ -231,11 +231,13 @@ TEST_F(MultiFixture, DeleteLinesByRules)
     for (const Case& c : cases) {
         const QString name = QStringLiteral("d%1.txt").arg(i++);
         Write(name, c.in);
-        EXPECT_EQ(DeleteLinesInFile(state, dir.filePath(name), c.rules, {}), DeleteOutcome::Rewritten) << c.what;
+        EXPECT_EQ(DeleteLinesInFile(state, dir.filePath(name), c.rules, {}),
+                  c.in == c.out ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten)
+            << c.what;
         EXPECT_EQ(Read(name), c.out) << c.what;
     }
-    // Rewritten without a match too: the backup holds the same lines.
-    EXPECT_EQ(Read(QStringLiteral("d4.bak")), cases[4].in);
+    // Without a match nothing is rewritten: no backup replaces an earlier one.
+    EXPECT_EQ(Read(QStringLiteral("d4.bak")), "<missing>");
 }
 
 TEST_F(MultiFixture, DeleteReadsTheStoredRulesAndRefusesHiddenFiles)

@@ -268,9 +268,12 @@ TEST_F(RewriteTest, StoppedRunLeavesTheDocument)
     EXPECT_EQ(Read(QStringLiteral("doc.txt")), QByteArray(200000, 'a'));
     EXPECT_EQ(Files(), QStringList{QStringLiteral("doc.txt")});
     // The next run is not stopped by the first one.
-    EXPECT_TRUE(RewriteDocument(state, Kind(TransformKind::ToCrLf), {}));
+    bool unchanged = false;
+    EXPECT_TRUE(RewriteDocument(state, Kind(TransformKind::ToCrLf), {}, &unchanged));
     EXPECT_EQ(Read(QStringLiteral("doc.txt")), QByteArray(200000, 'a'));
-    EXPECT_EQ(Read(QStringLiteral("doc.bak")), QByteArray(200000, 'a'));
+    // Nothing to change: no backup takes the place of an earlier one.
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(Read(QStringLiteral("doc.bak")), "<missing>");
 }
 
 TEST_F(RewriteTest, ProtectedDocumentIsRefused)

@@ -190,7 +190,8 @@ private Q_SLOTS:
         v.Trigger(QStringLiteral("Menu_Trans_B2"));
         QCOMPARE(v.Read(QStringLiteral("doc.txt")).size(), big.size());
         QVERIFY(!v.state.CancelRequested);
-        QCOMPARE(v.Files(), (QStringList{QStringLiteral("doc.bak"), QStringLiteral("doc.txt")}));
+        // Its bytes equal the old ones: the file stays, and no backup is written.
+        QCOMPARE(v.Files(), QStringList{QStringLiteral("doc.txt")});
     }
 
     void closingTheWindowCancelsFirst()
