@@ -41,7 +41,7 @@ int RunText(ToolContext& c, const ToolArguments& a, const WholeTextPicture& whol
             return rc;
     }
     try {
-        if (RefuseSameAsSource(c.state, a.file, out) ||
+        if (RefuseSameAsSource(c.state, file, out) ||
             CheckSaveTarget(c.state, out) != SaveTarget::Allowed)
             return 1;
         WriteTextPicture(*lines, out);

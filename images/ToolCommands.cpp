@@ -82,7 +82,7 @@ int RunAnalyse(ToolContext& c, const ToolArguments& a)
     if (!Load(a.Positional(0), image))
         return 1;
     try {
-        if (!CheckTarget(c, a.file, out))
+        if (!CheckTarget(c, a.Positional(0), out))
             return 1;
         WriteAnalysis(image, out);
     } catch (const RuntimeError& e) {
@@ -117,7 +117,7 @@ int RunPrint(ToolContext& c, const ToolArguments& a)
     if (!Load(file, image))
         return 1;
     try {
-        if (!CheckTarget(c, a.file, out))
+        if (!CheckTarget(c, file, out))
             return 1;
         PdfJob job(out, PdfChoiceOf(page));
         const QSizeF paper =
