@@ -4,6 +4,7 @@
 #include "core/Numbers.h"
 #include "core/ui/CancelF.h"
 #include "generators/CsvTableText.h"
+#include "generators/ui/CSV.h"
 #include "generators/ui/CsvTableBox.h"
 #include "generators/ui/GeneratorsWindows.h"
 #include "viewer/LineLoader.h"
