@@ -1,4 +1,5 @@
 #include "viewer/LineLoader.h"
+#include "viewer/ReopenAfterRewrite.h"
 
 #include "core/AppState.h"
 #include "core/CodePage.h"
@@ -20,10 +21,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 #include <optional>
 
 namespace kolbran {
+
+namespace {
+
+// Whether the line-limit warning was shown since the user opened the document, and whether
+// the program is reopening it after its own rewrite; one per program state.
+struct LimitWarning {
+    bool warned = false;
+    bool reopening = false;
+};
+LimitWarning& LimitWarningOf(const AppState& state)
+{
+    static std::map<const AppState*, LimitWarning> warnings;
+    return warnings[&state];
+}
+
+}  // namespace
 
 namespace {
 constexpr bool IsChunkEndLead(uint8_t b)
@@ -314,7 +332,9 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                 break;
             if (!quiet)
                 host.SetStatusPanel(4, LinesText(LineIndex::kMaxMemoryLines));
-            state.prompter.Message(LineLimitMessage(), MsgIcon::Warning);
+            if (!LimitWarningOf(state).warned)
+                state.prompter.Message(LineLimitMessage(), MsgIcon::Warning);
+            LimitWarningOf(state).warned = true;
             break;
         }
         if (i == std::numeric_limits<LineNumber>::max())
@@ -384,6 +404,17 @@ bool ScanLines(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLi
 }
 
 }  // namespace
+
+ReopenAfterRewrite::ReopenAfterRewrite(AppState& state)
+    : state_(state), was_(LimitWarningOf(state).reopening)
+{
+    LimitWarningOf(state_).reopening = true;
+}
+
+ReopenAfterRewrite::~ReopenAfterRewrite()
+{
+    LimitWarningOf(state_).reopening = was_;
+}
 
 QString LineLimitMessage()
 {
@@ -588,6 +619,8 @@ bool PrOpen2(AppState& state, ViewerHost& host, const QString& name, LineNumber 
 
 void PrOpen(AppState& state, ViewerHost& host, QString name)
 {
+    if (!LimitWarningOf(state).reopening)
+        LimitWarningOf(state).warned = false;  // a new opening warns again
     const bool quiet = state.settings.QuietLoad == 1;
     if (!quiet) {
         ResetDocumentState(state);

@@ -62,12 +62,17 @@ void ReopenForReading(AppState& state)
 
 }  // namespace
 
-void CheckDocumentUnchanged(const AppState& state)
+bool DocumentChangedElsewhere(const AppState& state)
 {
     QFileInfo info(FromNativeSeparators(state.doc.DocumentName));
     info.refresh();
-    if (!info.exists() || info.size() != state.doc.FileLength ||
-        info.lastModified() != state.doc.FileTimestamp)
+    return !info.exists() || info.size() != state.doc.FileLength ||
+           info.lastModified() != state.doc.FileTimestamp;
+}
+
+void CheckDocumentUnchanged(const AppState& state)
+{
+    if (DocumentChangedElsewhere(state))
         throw RuntimeError(Err::FileAlreadyOpen, state.doc.DocumentName);
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -110,6 +111,38 @@ QString InitialPath(const FileDialogRequest& r)
 }
 }  // namespace
 
+namespace {
+bool boxesLeaveWindowsOpen = false;
+
+// Shows a box and waits for its answer, blocking the other windows or not.
+int RunBox(QDialog& box)
+{
+    if (!BoxesLeaveWindowsOpen::On())
+        return box.exec();
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop wait;
+    QObject::connect(&box, &QDialog::finished, &wait, &QEventLoop::quit);
+    box.show();
+    wait.exec();
+    return box.result();
+}
+}  // namespace
+
+BoxesLeaveWindowsOpen::BoxesLeaveWindowsOpen() : was_(boxesLeaveWindowsOpen)
+{
+    boxesLeaveWindowsOpen = true;
+}
+
+BoxesLeaveWindowsOpen::~BoxesLeaveWindowsOpen()
+{
+    boxesLeaveWindowsOpen = was_;
+}
+
+bool BoxesLeaveWindowsOpen::On()
+{
+    return boxesLeaveWindowsOpen;
+}
+
 QWidget* QtPrompter::ActiveParent() const
 {
     if (QWidget* w = QApplication::activeModalWidget())
@@ -148,7 +181,7 @@ MsgAnswer QtPrompter::Message(const QString& text, MsgIcon icon, MsgButtons butt
     }
     SetJapaneseButtonTexts(box);
     FitTitle(box);
-    switch (box.exec()) {
+    switch (RunBox(box)) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;
@@ -162,12 +195,15 @@ MsgAnswer QtPrompter::Message(const QString& text, MsgIcon icon, MsgButtons butt
 std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& title,
                                          const QString& defaultText)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(ActiveParent(), title.isEmpty() ? kProgramTitle : title,
-                                               prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
+    QInputDialog box(ActiveParent());
+    box.setWindowTitle(title.isEmpty() ? kProgramTitle : title);
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Normal);
+    box.setTextValue(defaultText);
+    box.setInputMethodHints(Qt::ImhNone);
+    if (RunBox(box) != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return box.textValue();
 }
 
 QString QtPrompter::OpenFileName(const FileDialogRequest& request)
