@@ -26,48 +26,6 @@
 namespace kolbran {
 
 namespace {
-constexpr bool IsChunkEndLead(uint8_t b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA);
-}
-
-}  // namespace
-
-ChunkEnd ChunkLineEnd(const uint8_t* p, int64_t c, bool utf16)
-{
-    int64_t k = -1;
-    int terminator = 0;
-    const uint8_t* q = p;
-    const uint8_t* const end = p + c;
-    const int64_t tail = utf16 ? 3 : 2;
-    while ((q = static_cast<const uint8_t*>(std::memchr(q, 0x0D, size_t(end - q)))) != nullptr) {
-        const int64_t at = q - p;
-        // UTF-16 pieces start on a code unit: a 0D in a unit's second byte is no CR, and a
-        // cut there would leave every later character one byte off.
-        if (utf16 && at % 2 == 1) {
-            ++q;
-            continue;
-        }
-        if (at > c - tail) {
-            k = at;
-            break;
-        }
-        if (!utf16 ? q[1] == 0x0A : (q[1] == 0x00 && q[2] == 0x0A)) {
-            k = at;
-            terminator = utf16 ? 4 : 2;
-            break;
-        }
-        ++q;
-    }
-    // The step back keeps a Shift_JIS character whole; UTF-16 chunks end on a unit already.
-    if (k < 0)
-        return {c, 0,
-                !utf16 && c == kChunkSize && IsChunkEndLead(p[kChunkSize - 1]) &&
-                    !(p[kChunkSize - 2] >= 0x81 && p[kChunkSize - 2] <= 0x9F)};
-    return {k + terminator, terminator, false};
-}
-
-namespace {
 
 // The scan reads this much at a time and takes its 4,096-byte chunks from it.
 constexpr int64_t kScanBlock = 1024 * 1024;
