@@ -11,6 +11,7 @@
 #include "core/RuntimeError.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
+#include "core/TextForm.h"
 #include "core/ToolRegistry.h"
 #ifndef KOLBRAN_TOOL_CORE
 #include "generators/ToolCommands.h"
@@ -40,7 +41,7 @@ namespace {
 QString Usage(const kolbran::ToolRegistry& registry)
 {
     QString text = QStringLiteral(
-        "usage: kolbran-tool [--settings-dir DIR] SUBCOMMAND [ARGS] [OPTIONS]\n"
+        "usage: kolbran-tool [--settings-dir DIR] [--literal] SUBCOMMAND [ARGS] [OPTIONS]\n"
         "       kolbran-tool --help\n"
         "       kolbran-tool SUBCOMMAND --help\n"
         "\n"
@@ -48,6 +49,8 @@ QString Usage(const kolbran::ToolRegistry& registry)
         "\n"
         "Common options:\n"
         "  --settings-dir DIR  read KOLBRAN.DAT and KOLBRAN.INI in DIR (before the subcommand)\n"
+        "  --literal           Shift_JIS (or UTF-16) with CR LF only: no detection of the\n"
+        "                      character code and line end (before the subcommand)\n"
         "  -o OUT              the output file (default: the name the window would propose)\n"
         "  --force             overwrite an existing output instead of refusing\n"
         "\n"
@@ -163,8 +166,12 @@ int main(int argc, char* argv[])
     const kolbran::ToolCommand* named = nullptr;
     {
         int i = 1;
-        if (i < argc && std::strcmp(argv[i], "--settings-dir") == 0)
-            i += 2;
+        for (int k = 0; k < 2; ++k) {
+            if (i < argc && std::strcmp(argv[i], "--settings-dir") == 0)
+                i += 2;
+            else if (i < argc && std::strcmp(argv[i], "--literal") == 0)
+                i += 1;
+        }
         if (i < argc)
             named = registry.Find(QString::fromLocal8Bit(argv[i]));
     }
@@ -194,9 +201,18 @@ int main(int argc, char* argv[])
 #endif
 
     QStringList args = QCoreApplication::arguments().mid(1);
+    // The global options stand before the subcommand, in either order.
+    const auto takeLiteral = [&args] {
+        if (args.isEmpty() || args[0] != QLatin1String("--literal"))
+            return false;
+        args.removeFirst();
+        return true;
+    };
+    bool literal = takeLiteral();
     if (!args.isEmpty() && args[0] == QLatin1String("--settings-dir") && args.size() < 2)
         return UsageError(QStringLiteral("--settings-dir needs a folder"));
     const QString settingsDir = kolbran::TakeSettingsDirArgument(args);
+    literal = takeLiteral() || literal;
     if (args.isEmpty()) {
         kolbran::ToolPrintError(Usage(registry));
         return 2;
@@ -222,6 +238,8 @@ int main(int argc, char* argv[])
     // The extended line length, the tab width, the wrap width and the delete-line rules
     // come from the settings; the tool reads them and writes neither file.
     kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder);
+    if (literal)
+        kolbran::SetDetectsTextForm(state.settings, false);
 
     kolbran::ToolContext context{state, prompter, args};
     try {
