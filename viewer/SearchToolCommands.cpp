@@ -27,7 +27,7 @@ int RunFind(ToolContext& context)
 {
     QStringList positional;
     bool caseSensitive = false;
-    int code = 0;
+    std::optional<int> code;
     const QStringList& args = context.args;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -38,7 +38,8 @@ int RunFind(ToolContext& context)
                 return Usage(QStringLiteral("--code needs a value"));
             bool ok = false;
             code = args[++i].toInt(&ok);
-            if (!ok || std::find(std::begin(kDisplayCodes), std::end(kDisplayCodes), code) == std::end(kDisplayCodes))
+            if (!ok || std::find(std::begin(kDisplayCodes), std::end(kDisplayCodes), *code) ==
+                           std::end(kDisplayCodes))
                 return Usage(QStringLiteral("--code must be 0, 1, 2, 3 or 9"));
         } else if (a == QLatin1String("--force")) {
             // Nothing is written: accepted like every subcommand accepts it.
@@ -57,14 +58,16 @@ int RunFind(ToolContext& context)
     // Under the standard code most files are answered from their bytes in one pass; the
     // others are opened and searched as the viewer does.
     std::optional<SearchResults> found;
-    if (code == 0)
+    if (code.value_or(0) == 0)
         found = FindInFileBytes(state, positional[1], state.SearchString, state.SearchCompareMode);
     if (!found) {
         ViewerHost host;
         PrOpen(state, host, positional[1]);
         if (!state.doc.HasFile())
             return 1;
-        state.doc.DisplayCode = code;
+        // Without --code a document keeps the code its form was found in.
+        if (code)
+            state.doc.DisplayCode = *code;
         SearchView view;
         found = BuildResultList(state, view);
     }
@@ -74,6 +77,9 @@ int RunFind(ToolContext& context)
         QStringView text = results.texts[qsizetype(i)];
         if (text.endsWith(QStringLiteral("\r\n")))
             text.chop(2);
+        else if (!state.doc.Form.IsLiteral() && state.doc.Form.lineEnd != LineEnd::CrLf &&
+                 text.endsWith(state.doc.Form.lineEnd == LineEnd::Lf ? u'\n' : u'\r'))
+            text.chop(1);
         out += QString::number(results.lines[i]);
         out += u'\t';
         out += text;
