@@ -1,5 +1,8 @@
 #include "core/AppState.h"
+#include "core/FileFacade.h"
 #include "core/JapaneseCodes.h"
+#include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "core/ToolRegistry.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ScreenText.h"
@@ -62,7 +65,7 @@ int RunIndex(ToolContext& context)
 int RunView(ToolContext& context)
 {
     QString file;
-    int code = 0;
+    std::optional<int> code;
     qint64 top = 1;
     int lines = 32;
     bool numbers = false;
@@ -107,7 +110,9 @@ int RunView(ToolContext& context)
     PrOpen(state, host, file);
     if (!state.doc.HasFile())
         return 1;
-    state.doc.DisplayCode = code;
+    // Without --code a document keeps the code its form was found in.
+    if (code)
+        state.doc.DisplayCode = *code;
     ScreenRequest request;
     request.topLine = top;
     request.linesPerScreen = lines;
@@ -127,10 +132,56 @@ int RunView(ToolContext& context)
     return 0;
 }
 
+const QString kDetectUsage = QStringLiteral("detect FILE...");
+
+// One line per file, "NAME: ENCODING LINE-END", as detection finds it (whatever the setting
+// says: it is what the viewer would find with detection on).
+int RunDetect(ToolContext& context)
+{
+    QStringList files;
+    for (const QString& arg : context.args) {
+        if (arg == QLatin1String("--force"))
+            continue;
+        if (arg.startsWith(QLatin1String("--")))
+            return UsageError(kDetectUsage, QStringLiteral("unexpected argument '") + arg + u'\'');
+        files.append(arg);
+    }
+    if (files.isEmpty())
+        return UsageError(kDetectUsage, QStringLiteral("FILE is missing"));
+    int status = 0;
+    QString out;
+    for (const QString& name : files) {
+        try {
+            const FileAttributes attributes = GetFileAttributes(name);
+            if (!attributes.exists)
+                throw RuntimeError(Err::FileNotFound, name);
+            if (attributes.isFolder)
+                throw RuntimeError(Err::PathFileAccess, name);
+            const auto file = OpenFile(name, int(QIODevice::ReadOnly), FileShare::Shared);
+            const TextForm form = ReadTextForm(*file, true);
+            out +=
+                name + QStringLiteral(": ") + EncodingName(form) + u' ' + LineEndName(form) + u'\n';
+        } catch (const RuntimeError& e) {
+            // The lines so far first, so that the error stands in the files' order.
+            ToolPrint(out);
+            out.clear();
+            ToolPrintError(QStringLiteral("kolbran-tool detect: ") + name + QStringLiteral(": ") +
+                           e.Description());
+            status = 1;
+        }
+    }
+    ToolPrint(out);
+    return status;
+}
+
 }  // namespace
 
 void RegisterViewerToolCommands(ToolRegistry& registry)
 {
+    registry.Add(
+        {QStringLiteral("detect"), kDetectUsage,
+         QStringLiteral("prints each file's character code and line end as the viewer finds them"),
+         RunDetect, false});
     registry.Add({QStringLiteral("index"), kIndexUsage,
                   QStringLiteral("builds the line index as the viewer does and prints the line count"),
                   RunIndex, false});
