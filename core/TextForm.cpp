@@ -199,7 +199,8 @@ TextForm LiteralTextForm(QByteArrayView sample)
     TextForm form;
     if (sample.size() >= 2 && uint8_t(sample[0]) == 0xFF && uint8_t(sample[1]) == 0xFE) {
         form.encoding = TextEncoding::Utf16Le;
-        form.lineEndSeen = HasUtf16CrLf(sample.first(std::min<qsizetype>(sample.size(), kFormSampleSize)));
+        form.lineEndSeen =
+            HasUtf16CrLf(sample.first(std::min<qsizetype>(sample.size(), kFormSampleSize)));
     }
     return form;
 }
@@ -274,16 +275,12 @@ void SetDetectsTextForm(ViewerSettings& settings, bool on)
 QString EncodingName(const TextForm& form)
 {
     switch (form.encoding) {
-    case TextEncoding::Utf16Le:
-        return QStringLiteral("UTF-16LE");
+    case TextEncoding::Utf16Le: return QStringLiteral("UTF-16LE");
     case TextEncoding::Utf8:
         return form.bom ? QStringLiteral("UTF-8 (BOM)") : QStringLiteral("UTF-8");
-    case TextEncoding::EucJp:
-        return QStringLiteral("EUC-JP");
-    case TextEncoding::Iso2022Jp:
-        return QStringLiteral("ISO-2022-JP");
-    case TextEncoding::ShiftJis:
-        break;
+    case TextEncoding::EucJp: return QStringLiteral("EUC-JP");
+    case TextEncoding::Iso2022Jp: return QStringLiteral("ISO-2022-JP");
+    case TextEncoding::ShiftJis: break;
     }
     return QStringLiteral("Shift_JIS");
 }
@@ -293,19 +290,18 @@ QString LineEndName(const TextForm& form)
     if (!form.lineEndSeen)
         return QStringLiteral("none");
     switch (form.lineEnd) {
-    case LineEnd::Lf:
-        return QStringLiteral("LF");
-    case LineEnd::Cr:
-        return QStringLiteral("CR");
-    case LineEnd::CrLf:
-        break;
+    case LineEnd::Lf: return QStringLiteral("LF");
+    case LineEnd::Cr: return QStringLiteral("CR");
+    case LineEnd::CrLf: break;
     }
     return QStringLiteral("CRLF");
 }
 
 int DisplayCodeForForm(const TextForm& form)
 {
-    return form.encoding == TextEncoding::EucJp ? 1 : form.encoding == TextEncoding::Iso2022Jp ? 2 : 0;
+    return form.encoding == TextEncoding::EucJp       ? 1
+           : form.encoding == TextEncoding::Iso2022Jp ? 2
+                                                      : 0;
 }
 
 int FirstLineStart(const TextForm& form)
@@ -316,12 +312,9 @@ int FirstLineStart(const TextForm& form)
 QByteArray LineTerminator(const TextForm& form)
 {
     switch (form.lineEnd) {
-    case LineEnd::Lf:
-        return form.IsUtf16() ? QByteArray("\n\0", 2) : QByteArray("\n");
-    case LineEnd::Cr:
-        return form.IsUtf16() ? QByteArray("\r\0", 2) : QByteArray("\r");
-    case LineEnd::CrLf:
-        break;
+    case LineEnd::Lf: return form.IsUtf16() ? QByteArray("\n\0", 2) : QByteArray("\n");
+    case LineEnd::Cr: return form.IsUtf16() ? QByteArray("\r\0", 2) : QByteArray("\r");
+    case LineEnd::CrLf: break;
     }
     return form.IsUtf16() ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n");
 }
@@ -449,7 +442,8 @@ ChunkEnd ChunkLineEnd(const uint8_t* p, int64_t c, bool utf16)
 
 ChunkEnd ChunkLineEnd(const TextForm& form, const uint8_t* p, int64_t c, uint8_t* isoState)
 {
-    if (form.IsUtf16() || (form.encoding == TextEncoding::ShiftJis && form.lineEnd == LineEnd::CrLf))
+    if (form.IsUtf16() ||
+        (form.encoding == TextEncoding::ShiftJis && form.lineEnd == LineEnd::CrLf))
         return ChunkLineEnd(p, c, form.IsUtf16());
     ChunkEnd end{c, 0, false};
     if (form.lineEnd == LineEnd::CrLf) {
@@ -477,17 +471,10 @@ ChunkEnd ChunkLineEnd(const TextForm& form, const uint8_t* p, int64_t c, uint8_t
     case TextEncoding::ShiftJis:
         end.splitBack = IsChunkEndLead(p[c - 1]) && !(p[c - 2] >= 0x81 && p[c - 2] <= 0x9F);
         break;
-    case TextEncoding::Utf8:
-        end.length = Utf8WholeLength(p, c);
-        break;
-    case TextEncoding::EucJp:
-        end.length = EucWholeLength(p, c);
-        break;
-    case TextEncoding::Iso2022Jp:
-        end.length = Iso2022WholeLength(p, c, isoState);
-        break;
-    case TextEncoding::Utf16Le:
-        break;
+    case TextEncoding::Utf8: end.length = Utf8WholeLength(p, c); break;
+    case TextEncoding::EucJp: end.length = EucWholeLength(p, c); break;
+    case TextEncoding::Iso2022Jp: end.length = Iso2022WholeLength(p, c, isoState); break;
+    case TextEncoding::Utf16Le: break;
     }
     return end;
 }
@@ -727,16 +714,11 @@ uint8_t Iso2022StateAfter(QByteArrayView bytes, uint8_t state)
 QString DecodeText(const TextForm& form, QByteArrayView bytes, uint8_t isoState)
 {
     switch (form.encoding) {
-    case TextEncoding::Utf16Le:
-        return FromUtf16Le(bytes);
-    case TextEncoding::Utf8:
-        return FromUtf8Strict(bytes);
-    case TextEncoding::EucJp:
-        return FromEucJp(bytes);
-    case TextEncoding::Iso2022Jp:
-        return FromIso2022Jp(bytes, isoState);
-    case TextEncoding::ShiftJis:
-        break;
+    case TextEncoding::Utf16Le: return FromUtf16Le(bytes);
+    case TextEncoding::Utf8: return FromUtf8Strict(bytes);
+    case TextEncoding::EucJp: return FromEucJp(bytes);
+    case TextEncoding::Iso2022Jp: return FromIso2022Jp(bytes, isoState);
+    case TextEncoding::ShiftJis: break;
     }
     return FromSjis(bytes);
 }
@@ -744,16 +726,11 @@ QString DecodeText(const TextForm& form, QByteArrayView bytes, uint8_t isoState)
 QByteArray EncodeText(const TextForm& form, QStringView text)
 {
     switch (form.encoding) {
-    case TextEncoding::Utf16Le:
-        return ToUtf16Le(text);
-    case TextEncoding::Utf8:
-        return text.toUtf8();
-    case TextEncoding::EucJp:
-        return ToEucOrJis(text, false);
-    case TextEncoding::Iso2022Jp:
-        return ToEucOrJis(text, true);
-    case TextEncoding::ShiftJis:
-        break;
+    case TextEncoding::Utf16Le: return ToUtf16Le(text);
+    case TextEncoding::Utf8: return text.toUtf8();
+    case TextEncoding::EucJp: return ToEucOrJis(text, false);
+    case TextEncoding::Iso2022Jp: return ToEucOrJis(text, true);
+    case TextEncoding::ShiftJis: break;
     }
     return ToSjis(text);
 }

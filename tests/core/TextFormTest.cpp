@@ -1,5 +1,5 @@
-#include "core/CodePage.h"
 #include "core/TextForm.h"
+#include "core/CodePage.h"
 #include "core/ViewerSettings.h"
 
 #include <QBuffer>
@@ -41,7 +41,10 @@ struct DetectCase {
     const char* lineEnd;   // LineEndName
 };
 
-void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DetectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Detection : public ::testing::TestWithParam<DetectCase> {};
 
@@ -69,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"SjisHalfWidthKana", Sjis(u"ｱｲｳｴｵ ｶｷｸｹｺ\r\n"), "Shift_JIS", "CRLF"},
         // Near miss: Shift_JIS pairs whose bytes are almost UTF-8 (E3 81 82 is one UTF-8
         // character, E3 81 41 is none).
-        DetectCase{"SjisAlmostUtf8", B({0xE3, 0x81, 0x82, 0xE3, 0x81, 0x41, 0x0D, 0x0A}), "Shift_JIS",
-                   "CRLF"},
+        DetectCase{"SjisAlmostUtf8", B({0xE3, 0x81, 0x82, 0xE3, 0x81, 0x41, 0x0D, 0x0A}),
+                   "Shift_JIS", "CRLF"},
         DetectCase{"SjisKanjiPairs", Sjis(u"漢字と仮名、カタカナ。\n"), "Shift_JIS", "LF"},
         DetectCase{"Utf8Lf", Utf8(u"こんにちは\n世界\n"), "UTF-8", "LF"},
         DetectCase{"Utf8CrLf", Utf8(u"こんにちは\r\n"), "UTF-8", "CRLF"},
@@ -100,11 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Utf8TerminalLog", Utf8(u"\x1B[1mログ\x1B(B\x1B[m\n"), "UTF-8", "LF"},
         DetectCase{"EscapeCutAtEnd", QByteArray("abc\n\x1B$"), "Shift_JIS", "LF"},
         DetectCase{"EucJp", kEucHello + "\n", "EUC-JP", "LF"},
-        DetectCase{"EucJpKanji", B({0xC6, 0xFC, 0xCB, 0xDC, 0xB8, 0xEC, 0xA4, 0xCE, 0x0D, 0x0A}), "EUC-JP",
-                   "CRLF"},
+        DetectCase{"EucJpKanji", B({0xC6, 0xFC, 0xCB, 0xDC, 0xB8, 0xEC, 0xA4, 0xCE, 0x0D, 0x0A}),
+                   "EUC-JP", "CRLF"},
         // Valid EUC-JP (8E kana, 8F triple) that Shift_JIS cannot read (8E A4 pairs,
         // but 8F is no Shift_JIS lead that takes A1).
-        DetectCase{"EucJpNotSjis", B({0xA4, 0xA2, 0x8E, 0xB1, 0x8F, 0xB0, 0xA1, '\n'}), "EUC-JP", "LF"},
+        DetectCase{"EucJpNotSjis", B({0xA4, 0xA2, 0x8E, 0xB1, 0x8F, 0xB0, 0xA1, '\n'}), "EUC-JP",
+                   "LF"},
         // Near miss: EUC-JP kana that is also valid Shift_JIS (read as half-width katakana)
         // reads clearly better as EUC-JP.
         DetectCase{"EucJpAlsoSjis", kEucHello + kEucHello + "\r\n", "EUC-JP", "CRLF"},
@@ -159,7 +163,10 @@ struct DecodeCase {
     const char16_t* text;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -179,13 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
         // One U+FFFD per bad byte.
         DecodeCase{"Utf8CutSequence", TextEncoding::Utf8, B({0xE3, 0x81, 'a'}), u"\uFFFD\uFFFDa"},
         DecodeCase{"Utf8Overlong", TextEncoding::Utf8, B({0xC0, 0xAF}), u"\uFFFD\uFFFD"},
-        DecodeCase{"Utf8Surrogate", TextEncoding::Utf8, B({0xED, 0xA0, 0x80}), u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"Utf8Surrogate", TextEncoding::Utf8, B({0xED, 0xA0, 0x80}),
+                   u"\uFFFD\uFFFD\uFFFD"},
         DecodeCase{"Utf8SjisBytes", TextEncoding::Utf8, Sjis(u"日"), u"\uFFFD\uFFFD"},
         DecodeCase{"EucJp", TextEncoding::EucJp, kEucHello + "\r\n", u"こんにちは\r\n"},
         DecodeCase{"EucJpKana", TextEncoding::EucJp, B({0x8E, 0xB1, 'x'}), u"ｱx"},
         DecodeCase{"EucJpBadBytes", TextEncoding::EucJp, B({0xA4, 'a', 0x80}), u"\uFFFDa\uFFFD"},
         DecodeCase{"Iso2022Jp", TextEncoding::Iso2022Jp, kJisNihongo + "\n", u"日本語\n"},
-        DecodeCase{"Iso2022JpKatakana", TextEncoding::Iso2022Jp, QByteArray("\x1B(I\x31\x1B(Bx"), u"ｱx"},
+        DecodeCase{"Iso2022JpKatakana", TextEncoding::Iso2022Jp, QByteArray("\x1B(I\x31\x1B(Bx"),
+                   u"ｱx"},
         DecodeCase{"Iso2022Jp8Bit", TextEncoding::Iso2022Jp, B({'a', 0xA4}), u"a\uFFFD"},
         DecodeCase{"ShiftJis", TextEncoding::ShiftJis, Sjis(u"日本"), u"日本"}));
 
@@ -226,7 +235,10 @@ struct ChunkCase {
     int terminator;
 };
 
-void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChunkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Chunks : public ::testing::TestWithParam<ChunkCase> {};
 
@@ -240,8 +252,8 @@ TEST_P(Chunks, LineEndOrCut)
     const ChunkCase& c = GetParam();
     TextForm form{c.encoding, c.lineEnd};
     uint8_t iso = 0;
-    const ChunkEnd end = ChunkLineEnd(form, reinterpret_cast<const uint8_t*>(c.chunk.data()),
-                                      c.chunk.size(), &iso);
+    const ChunkEnd end =
+        ChunkLineEnd(form, reinterpret_cast<const uint8_t*>(c.chunk.data()), c.chunk.size(), &iso);
     EXPECT_EQ(end.length - (end.splitBack ? 1 : 0), c.length);
     EXPECT_EQ(end.terminator, c.terminator);
 }
@@ -257,10 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"LfAtChunkEnd", TextEncoding::Utf8, LineEnd::Lf, Full("\n"), 4096, 1},
         ChunkCase{"SjisLfLeadAtEnd", TextEncoding::ShiftJis, LineEnd::Lf, Full(B({0x93})), 4095, 0},
         ChunkCase{"Utf8WholeAtEnd", TextEncoding::Utf8, LineEnd::Lf, Full(Utf8(u"あ")), 4096, 0},
-        ChunkCase{"Utf8CutTwoOfThree", TextEncoding::Utf8, LineEnd::Lf, Full(B({0xE3, 0x81})), 4094, 0},
+        ChunkCase{"Utf8CutTwoOfThree", TextEncoding::Utf8, LineEnd::Lf, Full(B({0xE3, 0x81})), 4094,
+                  0},
         ChunkCase{"Utf8CutOneOfFour", TextEncoding::Utf8, LineEnd::Lf, Full(B({0xF0})), 4095, 0},
-        ChunkCase{"Utf8CutThreeOfFour", TextEncoding::Utf8, LineEnd::Cr, Full(B({0xF0, 0x9F, 0x98})), 4093, 0},
-        ChunkCase{"Utf8BadTailStays", TextEncoding::Utf8, LineEnd::Lf, Full(B({0x80, 0x80, 0x80})), 4096, 0},
+        ChunkCase{"Utf8CutThreeOfFour", TextEncoding::Utf8, LineEnd::Cr,
+                  Full(B({0xF0, 0x9F, 0x98})), 4093, 0},
+        ChunkCase{"Utf8BadTailStays", TextEncoding::Utf8, LineEnd::Lf, Full(B({0x80, 0x80, 0x80})),
+                  4096, 0},
         ChunkCase{"Utf8CrLfCut", TextEncoding::Utf8, LineEnd::CrLf, Full(B({0xE3})), 4095, 0},
         ChunkCase{"Utf8CrAtEnd", TextEncoding::Utf8, LineEnd::CrLf, Full("\r"), 4095, 0},
         ChunkCase{"EucPairCut", TextEncoding::EucJp, LineEnd::Lf, Full(B({0xA4})), 4095, 0},
@@ -275,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Literal forms keep the index's old rules exactly: the form's answer is the old one's.
 TEST(TextFormChunks, LiteralFormsAreTheOldRules)
 {
-    const QByteArray samples[] = {"ab\r\ncd", "ab\ncd\rx", Full(B({0x93})), Full(B({0x93, 0x93})),
-                                  Full("\r"), QByteArray("a\r\0\n\0", 5)};
+    const QByteArray samples[] = {"ab\r\ncd",      "ab\ncd\rx",
+                                  Full(B({0x93})), Full(B({0x93, 0x93})),
+                                  Full("\r"),      QByteArray("a\r\0\n\0", 5)};
     for (const QByteArray& s : samples) {
         const auto* p = reinterpret_cast<const uint8_t*>(s.data());
         for (bool utf16 : {false, true}) {
