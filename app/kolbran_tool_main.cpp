@@ -11,6 +11,7 @@
 #include "core/RuntimeError.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
+#include "core/TextForm.h"
 #include "core/ToolRegistry.h"
 #include "core/Version.h"
 #ifndef KOLBRAN_TOOL_CORE
@@ -41,6 +42,7 @@ namespace {
 // a row of kGlobalOptions.
 struct GlobalOptions {
     QString settingsDir;
+    bool literal = false;
     bool version = false;
     bool help = false;
     qsizetype subcommand = 0;  // the index of the subcommand's name (past the end when none)
@@ -54,6 +56,7 @@ struct GlobalOption {
 
 const GlobalOption kGlobalOptions[] = {
     {"--settings-dir", true, [](GlobalOptions& o, const QString& dir) { o.settingsDir = dir; }},
+    {"--literal", false, [](GlobalOptions& o, const QString&) { o.literal = true; }},
     {"--version", false, [](GlobalOptions& o, const QString&) { o.version = true; }},
     {"--help", false, [](GlobalOptions& o, const QString&) { o.help = true; }},
     {"-h", false, [](GlobalOptions& o, const QString&) { o.help = true; }},
@@ -87,7 +90,7 @@ GlobalOptions TakeGlobalOptions(const QStringList& args, QString* problem)
 QString Usage(const kolbran::ToolRegistry& registry)
 {
     QString text = QStringLiteral(
-        "usage: kolbran-tool [--settings-dir DIR] SUBCOMMAND [ARGS] [OPTIONS]\n"
+        "usage: kolbran-tool [--settings-dir DIR] [--literal] SUBCOMMAND [ARGS] [OPTIONS]\n"
         "       kolbran-tool --help | --version\n"
         "       kolbran-tool SUBCOMMAND --help\n"
         "\n"
@@ -95,6 +98,8 @@ QString Usage(const kolbran::ToolRegistry& registry)
         "\n"
         "Options before the subcommand:\n"
         "  --settings-dir DIR  read KOLBRAN.DAT and KOLBRAN.INI in DIR\n"
+        "  --literal           Shift_JIS (or UTF-16) with CR LF only: no detection of the\n"
+        "                      character code and line end\n"
         "  --version           print the program's name and version\n"
         "\n"
         "Common options:\n"
@@ -271,6 +276,8 @@ int main(int argc, char* argv[])
     for (const QString& why :
          kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder).ignoredFiles)
         prompter.Message(why, kolbran::MsgIcon::Warning, kolbran::MsgButtons::Ok, QString());
+    if (global.literal)
+        kolbran::SetDetectsTextForm(state.settings, false);
 
     kolbran::ToolContext context{state, prompter, args};
     try {

@@ -159,10 +159,15 @@ int RunLineCopy(ToolContext& c, const ToolArguments& a)
     PrOpen(state, host, a.Positional(0));
     if (!state.doc.HasFile())
         return 1;
-    state.doc.DisplayCode = state.doc.IsUtf16 ? 0 : a.DisplayCode();
+    // Without --code a document keeps the code its form was found in.
+    state.doc.DisplayCode = state.doc.IsUtf16 ? 0
+                            : a.IsSet(QStringLiteral("code")) ? a.DisplayCode()
+                                                              : state.doc.DisplayCode;
     const LineText collected = CollectLineText(state, from, to);
     QString text = collected.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (state.doc.Form.lineEnd == LineEnd::Cr && !state.doc.IsUtf16)
+        text.replace(u'\r', u'\n');
     ToolPrint(text);
     ResetDocumentState(state);
     if (collected.stoppedAt != 0) {

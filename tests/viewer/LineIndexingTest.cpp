@@ -4,6 +4,7 @@
 
 #include "core/JapaneseCodes.h"
 #include "core/LineIndex.h"
+#include "core/TextForm.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +38,8 @@ class IndexCases : public LoaderFixture, public ::testing::WithParamInterface<In
 TEST_P(IndexCases, LineStarts)
 {
     const IndexCase& c = GetParam();
+    // The chunk rules as they always were (LF-only and CR-only files cut in chunks).
+    SetDetectsTextForm(state.settings, false);
     EXPECT_EQ(Index(c.bytes), c.entries);
     EXPECT_EQ(state.doc.LineCount, LineNumber(c.entries.size() - 1));
     EXPECT_EQ(state.doc.IsUtf16, c.utf16);

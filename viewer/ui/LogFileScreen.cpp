@@ -173,7 +173,9 @@ void LogFile::Timer1_Timer()
     // B0: the bytes from the top of the screen to the caret line, from the index (UTF-16
     // documents: the Shift_JIS length of the screen text up to that line).
     const int64_t bytesBefore =
-        doc.IsUtf16 ? screenBytes : GetLineStart(state_, line) - GetLineStart(state_, doc.TopLine);
+        doc.IsUtf16 || !doc.Form.IsLiteral()
+            ? screenBytes
+            : GetLineStart(state_, line) - GetLineStart(state_, doc.TopLine);
     const QString left = block.text().left(cursor.positionInBlock());
     const int64_t column = screenBytes + CaretColumn(left, bytesBefore);
     if (state_.settings.LineNumbersVisible && row < List1->count())

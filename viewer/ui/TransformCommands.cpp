@@ -238,7 +238,7 @@ void RunTransformCommand(AppState& state, LogFile* window, TransformKind kind)
         }
         wait.Finish();
         window->SetBusyCursor(false);
-        window->SetStatusPanel(1, DisplayCodeName(doc.DisplayCode, doc.IsUtf16));
+        window->SetStatusPanel(1, DocumentCodeName(doc));
         state.BusyFlag = false;
     }
     if (replaced && !name.isEmpty())
