@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 
 #include <QSaveFile>
 
@@ -119,6 +120,7 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.tabWidth = state.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
     CompareHooks hooks;
+    hooks.step = [](ComparePhase, qint64, qint64) { return ToolGoing(); };
     hooks.append = [&sink](const QString& text) { sink.Append(text); };
     hooks.diagnostic = [&state](const QString& text) { state.prompter.Message(text); };
     const CompareResult result = CompareFiles(files[0], files[1], options, hooks);

@@ -5,6 +5,7 @@
 #include "core/Guards.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiSearch.h"
 #include "multifile/TreeSet.h"
@@ -106,6 +107,7 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
     options.boxRule = false;
     MultiSearchHooks hooks;
     hooks.append = emitText;
+    hooks.step = [] { return ToolGoing(); };
     hooks.fileDone = [&](qsizetype, qsizetype) { flush(); };
     state.SearchString = options.needle;
     const MultiSearchOutcome outcome = SearchFiles(paths, names, options, hooks);
