@@ -2,14 +2,18 @@
 // kolbran --version, alone, prints the name and version (a file of that name opens as ./--version).
 #include "core/AppState.h"
 #include "core/Fonts.h"
+#include "core/QtLog.h"
 #include "core/SettingsFolder.h"
 #include "core/Version.h"
+#include "core/ui/AccessKeys.h"
+#include "core/ui/ProgramStyle.h"
 #include "core/ui/QtPrompter.h"
 #include "core/ui/WindowRegistry.h"
 #include "generators/ui/GeneratorsWindows.h"
 #include "viewer/ui/LogFile.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +30,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(kolbran::ProgramName());
     QApplication::setApplicationVersion(kolbran::ProgramVersion());
     kolbran::InstallFontSubstitutions();
+    // Qt's notes for developers ("Corrupt JPEG data…") are not the user's business.
+    kolbran::KeepQtLogOutOfView();
+    kolbran::ApplyProgramStyle(app);
+    kolbran::AccessKeys::Install(app);
+    // Dates and numbers Qt's own controls write are Japanese, like the program's texts.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     // Qt's own dialog texts in Japanese, like the program's, whatever the locale.
     kolbran::InstallQtJapaneseTranslation(app);
 

@@ -11,6 +11,7 @@
 #include "core/RuntimeError.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
+#include "core/TextForm.h"
 #include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "core/ToolStop.h"
@@ -43,6 +44,7 @@ namespace {
 // a row of kGlobalOptions.
 struct GlobalOptions {
     QString settingsDir;
+    bool literal = false;
     bool version = false;
     bool help = false;
     qsizetype subcommand = 0;  // the index of the subcommand's name (past the end when none)
@@ -56,6 +58,7 @@ struct GlobalOption {
 
 const GlobalOption kGlobalOptions[] = {
     {"--settings-dir", true, [](GlobalOptions& o, const QString& dir) { o.settingsDir = dir; }},
+    {"--literal", false, [](GlobalOptions& o, const QString&) { o.literal = true; }},
     {"--version", false, [](GlobalOptions& o, const QString&) { o.version = true; }},
     {"--help", false, [](GlobalOptions& o, const QString&) { o.help = true; }},
     {"-h", false, [](GlobalOptions& o, const QString&) { o.help = true; }},
@@ -89,7 +92,7 @@ GlobalOptions TakeGlobalOptions(const QStringList& args, QString* problem)
 QString Usage(const kolbran::ToolRegistry& registry)
 {
     QString text = QStringLiteral(
-        "usage: kolbran-tool [--settings-dir DIR] SUBCOMMAND [ARGS] [OPTIONS]\n"
+        "usage: kolbran-tool [--settings-dir DIR] [--literal] SUBCOMMAND [ARGS] [OPTIONS]\n"
         "       kolbran-tool --help | --version\n"
         "       kolbran-tool SUBCOMMAND --help\n"
         "\n"
@@ -97,6 +100,8 @@ QString Usage(const kolbran::ToolRegistry& registry)
         "\n"
         "Options before the subcommand:\n"
         "  --settings-dir DIR  read KOLBRAN.DAT and KOLBRAN.INI in DIR\n"
+        "  --literal           Shift_JIS (or UTF-16) with CR LF only: no detection of the\n"
+        "                      character code and line end\n"
         "  --version           print the program's name and version\n"
         "\n"
         "Common options:\n"
@@ -270,7 +275,11 @@ int main(int argc, char* argv[])
         kolbran::ChooseSettingsFolder(QCoreApplication::applicationDirPath(), global.settingsDir);
     // The extended line length, the tab width, the wrap width and the delete-line rules
     // come from the settings; the tool reads them and writes neither file.
-    kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder);
+    for (const QString& why :
+         kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder).ignoredFiles)
+        prompter.Message(why, kolbran::MsgIcon::Warning, kolbran::MsgButtons::Ok, QString());
+    if (global.literal)
+        kolbran::SetDetectsTextForm(state.settings, false);
 
     // Ctrl+C and SIGTERM stop the run at its next step; its outputs not yet committed are
     // dropped as it unwinds, and the exit status tells the signal as a shell would.

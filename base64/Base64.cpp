@@ -7,13 +7,13 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "core/SequentialLineReader.h"
 #include "viewer/LineLoader.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
 
 #include <array>
@@ -311,7 +311,7 @@ LineDecodeOutcome DecodeBase64Lines(AppState& state, LineNumber first, LineNumbe
         if (CheckSaveTarget(state, output) != SaveTarget::Allowed)
             return LineDecodeOutcome::Close;
         // Written beside the target, which takes the new content only at the commit.
-        QSaveFile file(FromNativeSeparators(output));
+        OutputFile file(FromNativeSeparators(output));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             ThrowFileError(file, Err::PathNotFound);
         try {

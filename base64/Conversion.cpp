@@ -5,12 +5,12 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/LongRun.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kolbran {
 
@@ -57,15 +57,15 @@ QString PrepareOutput(AppState& state, const ConversionRequest& request, const F
 
 // The output is written beside its target and takes its name only when complete
 // (Commit): an earlier file of that name survives a failed run.
-std::unique_ptr<QSaveFile> CreateOutput(const QString& path)
+std::unique_ptr<OutputFile> CreateOutput(const QString& path)
 {
-    auto file = std::make_unique<QSaveFile>(FromNativeSeparators(path));
+    auto file = std::make_unique<OutputFile>(FromNativeSeparators(path));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(*file, Err::PathNotFound);
     return file;
 }
 
-void Commit(QSaveFile& file)
+void Commit(OutputFile& file)
 {
     if (!file.commit())
         ThrowFileError(file, Err::DiskFull);
@@ -114,7 +114,7 @@ ConversionResult EncodeBase64File(AppState& state, const ConversionRequest& requ
             return result;
         const std::unique_ptr<QFile> source =
             OpenFile(request.source, QIODevice::ReadOnly | QIODevice::Unbuffered, FileShare::Shared);
-        const std::unique_ptr<QSaveFile> output = CreateOutput(result.output);
+        const std::unique_ptr<OutputFile> output = CreateOutput(result.output);
         const qint64 last = EncodeBase64Stream(state, *source, source->size(), *output, progress);
         Commit(*output);
         result.processed = last;
@@ -139,7 +139,7 @@ ConversionResult DecodeBase64File(AppState& state, const ConversionRequest& requ
         result.output = PrepareOutput(state, request, dialog, result.status);
         if (result.output.isEmpty())
             return result;
-        const std::unique_ptr<QSaveFile> output = CreateOutput(result.output);
+        const std::unique_ptr<OutputFile> output = CreateOutput(result.output);
         DecodeBase64Stream(state, request.source, *output, progress);
         Commit(*output);
         result.status = EndStatus(state);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The file compare (kolbran-tool compare -o) on the first 300,000 lines of the benchmark text
-# against diff: a copy with 1 % of the lines changed, and one with every line changed.
-# Time and peak memory (GNU time) of both.
+# The file compare (kolbran-tool compare -o) on 300,000-line files against diff, both
+# pairings (the default one and --minimal): the first 300,000 lines of the benchmark text
+# with 1 % of the lines changed and with every line changed, and generated lines from a
+# small set (many repeats) with 1 % changed. Time and peak memory (GNU time), and the lines
+# each lists as added or deleted against diff's count of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -12,6 +14,10 @@ trap 'rm -rf "$work"' EXIT
 head -n 300000 "$src" > "$work/old.txt"
 LC_ALL=C awk 'NR % 100 == 0 { sub(/\r$/, ""); printf "%s changed\r\n", $0; next } { print }' "$work/old.txt" > "$work/some.txt"
 LC_ALL=C awk '{ sub(/\r$/, ""); printf "%s!\r\n", $0 }' "$work/old.txt" > "$work/all.txt"
+# 300,000 lines out of 40 different ones (blank lines among them), and a copy with every
+# 100th line changed.
+LC_ALL=C awk 'BEGIN { srand(7); for (n = 1; n <= 300000; n++) { k = int(rand() * 40); if (k < 4) printf "\r\n"; else printf "repeated line %d\r\n", k } }' > "$work/rep_old.txt"
+LC_ALL=C awk 'NR % 100 == 0 { printf "changed %d\r\n", NR; next } { print }' "$work/rep_old.txt" > "$work/rep_new.txt"
 
 # peak_kb CMD…: the peak resident set of one run, in KB.
 peak_kb() {
@@ -19,14 +25,25 @@ peak_kb() {
   tail -n 1 "$work/rss"
 }
 
-for case in some all; do
+# Lines listed as added or deleted: every numbered row (a line's first row).
+listed() { LC_ALL=C grep -aoE '(^ *|[|+] )[0-9]{4,6}\|' "$1" | wc -l; }
+
+for case in some all rep; do
+  old=$work/old.txt new=$work/$case.txt
   label="1 % of the lines changed"
   [ "$case" = all ] && label="every line changed"
-  k=$(seconds 3 "$TOOL" compare "$work/old.txt" "$work/$case.txt" -o "$work/list.txt" --force)
-  p=$(seconds 3 sh -c "diff '$work/old.txt' '$work/$case.txt' > '$work/diff.txt'")
-  row "compare 300,000 lines, $label" "$k" "diff" "$p"
-  km=$(peak_kb "$TOOL" compare "$work/old.txt" "$work/$case.txt" -o "$work/list.txt" --force)
-  pm=$(peak_kb sh -c "exec diff '$work/old.txt' '$work/$case.txt' > '$work/diff.txt'")
-  row "compare 300,000 lines, $label: peak memory (MB)" "$(echo "scale=1; $km / 1024" | bc -l)" "diff" \
-    "$(echo "scale=1; $pm / 1024" | bc -l)"
+  [ "$case" = rep ] && { old=$work/rep_old.txt; new=$work/rep_new.txt; label="repeated lines, 1 % changed"; }
+  p=$(seconds 3 sh -c "diff '$old' '$new' > '$work/diff.txt'")
+  pm=$(peak_kb sh -c "exec diff '$old' '$new' > '$work/diff.txt'")
+  d=$(LC_ALL=C grep -ac '^[<>]' "$work/diff.txt" || true)
+  for mode in "" --minimal; do
+    name="compare 300,000 lines, $label"
+    [ -n "$mode" ] && name="compare --minimal 300,000 lines, $label"
+    k=$("$TOOL" compare "$old" "$new" $mode -o "$work/list.txt" --force >/dev/null 2>&1 || true
+        seconds 3 "$TOOL" compare "$old" "$new" $mode -o "$work/list.txt" --force)
+    row "$name (added + deleted lines listed: $(listed "$work/list.txt"), diff: $d)" "$k" "diff" "$p"
+    km=$(peak_kb "$TOOL" compare "$old" "$new" $mode -o "$work/list.txt" --force)
+    row "$name: peak memory (MB)" "$(echo "scale=1; $km / 1024" | bc -l)" "diff" \
+      "$(echo "scale=1; $pm / 1024" | bc -l)"
+  done
 done

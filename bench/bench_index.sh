@@ -16,6 +16,16 @@ k=$(seconds 5 "$TOOL" index "$src")
 p=$(seconds 5 wc -l "$src")
 row "index 1,000,000 lines (100 MB)" "$k" "wc -l" "$p"
 
+# The same text in UTF-8 with LF line ends, as most text is today.
+utf8=$DATA/japanese_1m_utf8_lf.txt
+[ -f "$utf8" ] || iconv -f CP932 -t UTF-8 "$src" | tr -d '\r' > "$utf8"
+cat "$utf8" > /dev/null
+lines=$("$TOOL" index "$utf8")
+[ "$lines" = "$(wc -l < "$utf8")" ] || echo "| index UTF-8 LF: line count $lines differs from wc -l | | | | |"
+k_utf8=$(seconds 5 "$TOOL" index "$utf8")
+p_utf8=$(seconds 5 wc -l "$utf8")
+row "index 1,000,000 lines, UTF-8 with LF" "$k_utf8" "wc -l" "$p_utf8"
+
 # The same scan without the line limit (the disk form of the index).
 settings=$(mktemp -d "${TMPDIR:-/tmp}/kolbran_bench_index_XXXXXX")
 trap 'rm -rf "$settings"' EXIT

@@ -29,3 +29,13 @@ row "find a word found nowhere, exact case" "$k" "grep -c" "$p"
 found=$("$TOOL" find needle "$text" 2>/dev/null | tail -n 1 | sed 's/.*は \([0-9,]*\)行.*/\1/; s/,//g')
 expected=$(grep -ci needle "$text")
 [ "$found" = "$expected" ] || echo "| find: $found lines listed, grep counts $expected | | | | |"
+
+# The same text in UTF-8 with LF line ends.
+LC_ALL=C awk '{ sub(/\r$/, ""); print }' "$text" | iconv -f CP932 -t UTF-8 > "$work/utf8.txt"
+utf8=$work/utf8.txt
+k=$(seconds 3 "$TOOL" find needle "$utf8")
+p=$(seconds 3 sh -c "LC_ALL=C.UTF-8 grep -ci needle '$utf8' > '$work/count'")
+row "find a word on 1 % of the lines, UTF-8 LF, case ignored" "$k" "grep -ci" "$p"
+k=$(seconds 3 "$TOOL" find qzxjvw "$utf8")
+p=$(seconds 3 sh -c "LC_ALL=C.UTF-8 grep -ci qzxjvw '$utf8' > '$work/count'")
+row "find a word found nowhere, UTF-8 LF, case ignored" "$k" "grep -ci" "$p"

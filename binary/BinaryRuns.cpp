@@ -7,12 +7,12 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "core/SequentialLineReader.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -29,9 +29,10 @@ constexpr qsizetype kReadBlock = 1 << 20;
 
 // Written beside the target; the target takes the new content only at Close, so an
 // earlier file of that name survives a failed run.
-class OutputFile {
+class BlockOutput {
 public:
-    explicit OutputFile(const QString& path) : file_(std::make_unique<QSaveFile>(FromNativeSeparators(path)))
+    explicit BlockOutput(const QString& path)
+        : file_(std::make_unique<OutputFile>(FromNativeSeparators(path)))
     {
         if (!file_->open(QIODevice::WriteOnly))
             ThrowFileError(*file_, Err::PathNotFound);
@@ -61,7 +62,7 @@ public:
     }
 
 private:
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<OutputFile> file_;
     QByteArray buffer_;
 };
 
@@ -265,7 +266,7 @@ int64_t WriteDumpFile(AppState& state, const QString& source, const QString& tar
                       const DumpLayout& layout, int64_t interval, const ProgressFn& progress)
 {
     RecordReader reader(source, kDumpRecordSize);
-    OutputFile out(target);
+    BlockOutput out(target);
     const int64_t records = reader.RecordCount();
     const int per = layout.RecordsPerPage();
     int64_t written = 0;  // records written so far
@@ -290,7 +291,7 @@ int64_t WriteBinaryDisplayFile(AppState& state, const QString& source, const QSt
                                const ProgressFn& progress)
 {
     RecordReader reader(source, kBinaryDisplayRecordSize);
-    OutputFile out(target);
+    BlockOutput out(target);
     const int64_t records = reader.RecordCount();
     const int64_t interval = BinaryDisplayProgressInterval(records);
     int64_t done = 0;
@@ -309,7 +310,7 @@ int64_t WriteExtendedFile(AppState& state, const QString& source, const QString&
                           int lineLength, int minimumInterval, const ProgressFn& progress)
 {
     RecordReader reader(source, kExtendedRecordSize);
-    OutputFile out(target);
+    BlockOutput out(target);
     const int64_t records = reader.RecordCount();
     const int64_t interval = ExtendedProgressInterval(records, minimumInterval);
     ExtendedWriter writer(lineLength);
@@ -330,7 +331,7 @@ int64_t RestoreFromFile(AppState& state, const QString& source, const QString& t
                         bool extended, const ProgressFn& progress)
 {
     SequentialLineReader reader(source);
-    OutputFile out(target);
+    BlockOutput out(target);
     const int64_t size = reader.FileSize();
     const int64_t interval = RestoreProgressInterval(size);
     int64_t lines = 0;
@@ -357,7 +358,7 @@ int64_t RestoreFromLines(AppState& state, LineNumber lineCount, int64_t fileSize
                          const LineFetch& fetchLine, const QString& target,
                          const ProgressFn& progress)
 {
-    OutputFile out(target);
+    BlockOutput out(target);
     const int64_t interval = RestoreProgressInterval(fileSize);
     LineNumber line = 1;
     for (; line <= lineCount; ++line) {

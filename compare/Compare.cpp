@@ -191,6 +191,151 @@ private:
 
 class Stopped {};  // a cleared BusyFlag
 
+// The common-subsequence search over line classes: Myers' O(ND) difference with the
+// middle snake, so that its memory is two vectors of the diagonals, not D of them.
+class MiddleSnakeDiff {
+public:
+    MiddleSnakeDiff(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
+                    const std::function<bool(qint64, qint64)>& step)
+        : a_(a), b_(b), step_(step)
+    {
+        // Diagonals -d - 1 .. d + 1, d at most half the lines of both; grown as d grows, so
+        // that files with few differences need little.
+        most_ = int64_t((a.size() + b.size() + 1) / 2 + 2);
+        Grow(std::min<int64_t>(most_, 1024));
+    }
+
+    // pairs[y] = x + 1 for every pair of a[x] and b[y] on a shortest edit path.
+    void Run(std::vector<int32_t>& pairs)
+    {
+        Solve(0, int32_t(a_.size()), 0, int32_t(b_.size()), pairs);
+    }
+
+private:
+    struct Snake {
+        int32_t x0, y0, x1, y1;
+    };
+
+    void Solve(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, std::vector<int32_t>& pairs)
+    {
+        for (;;) {
+            while (aLo < aHi && bLo < bHi && a_[size_t(aLo)] == b_[size_t(bLo)])
+                pairs[size_t(bLo++)] = ++aLo;
+            while (aLo < aHi && bLo < bHi && a_[size_t(aHi - 1)] == b_[size_t(bHi - 1)])
+                pairs[size_t(--bHi)] = aHi--;
+            if (aLo == aHi || bLo == bHi) {
+                Settled(aHi - aLo);
+                return;
+            }
+            const Snake s = Middle(aLo, aHi, bLo, bHi);
+            for (int32_t x = s.x0, y = s.y0; x < s.x1; ++x, ++y)
+                pairs[size_t(y)] = x + 1;
+            Settled(s.x1 - s.x0);
+            // The smaller half by recursion, the larger one in this loop: the depth stays
+            // logarithmic.
+            if ((s.x0 - aLo) + (s.y0 - bLo) < (aHi - s.x1) + (bHi - s.y1)) {
+                Solve(aLo, s.x0, bLo, s.y0, pairs);
+                aLo = s.x1;
+                bLo = s.y1;
+            } else {
+                Solve(s.x1, aHi, s.y1, bHi, pairs);
+                aHi = s.x0;
+                bHi = s.y0;
+            }
+        }
+    }
+
+    void Settled(int32_t lines)
+    {
+        settled_ += lines;
+        Check();
+    }
+
+    void Check()
+    {
+        if (step_ && !step_(settled_, qint64(a_.size())))
+            throw Stopped();
+    }
+
+    // The middle snake of a shortest path from (aLo, bLo) to (aHi, bHi): the forward and
+    // the backward search, one edit at a time each, until they overlap.
+    Snake Middle(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi)
+    {
+        const int32_t* a = a_.data() + aLo;
+        const int32_t* b = b_.data() + bLo;
+        const int64_t n = aHi - aLo, m = bHi - bLo;
+        const int64_t delta = n - m;
+        const bool odd = (delta & 1) != 0;
+        int32_t* vf = forward_.data() + offset_;
+        int32_t* vb = backward_.data() + offset_;
+        vf[1] = 0;
+        vb[1] = 0;
+        const int64_t most = (n + m + 1) / 2;
+        for (int64_t d = 0; d <= most; ++d) {
+            if (d + 2 > offset_) {
+                Grow(std::min(most_, std::max(d + 2, 2 * offset_)));
+                vf = forward_.data() + offset_;
+                vb = backward_.data() + offset_;
+            }
+            if ((work_ += uint64_t(d)) >= kWorkPerStep) {
+                work_ = 0;
+                Check();
+            }
+            for (int64_t k = -d; k <= d; k += 2) {
+                int64_t x =
+                    k == -d || (k != d && vf[k - 1] < vf[k + 1]) ? vf[k + 1] : vf[k - 1] + 1;
+                int64_t y = x - k;
+                const int64_t x0 = x, y0 = y;
+                while (x < n && y < m && a[x] == b[y])
+                    ++x, ++y;
+                vf[k] = int32_t(x);
+                if (odd && k >= delta - (d - 1) && k <= delta + (d - 1) &&
+                    vf[k] + vb[delta - k] >= n)
+                    return {int32_t(aLo + x0), int32_t(bLo + y0), int32_t(aLo + x),
+                            int32_t(bLo + y)};
+            }
+            for (int64_t k = -d; k <= d; k += 2) {
+                int64_t x =
+                    k == -d || (k != d && vb[k - 1] < vb[k + 1]) ? vb[k + 1] : vb[k - 1] + 1;
+                int64_t y = x - k;
+                const int64_t x0 = x, y0 = y;
+                while (x < n && y < m && a[n - 1 - x] == b[m - 1 - y])
+                    ++x, ++y;
+                vb[k] = int32_t(x);
+                if (!odd && k >= delta - d && k <= delta + d && vb[k] + vf[delta - k] >= n)
+                    return {int32_t(aLo + n - x), int32_t(bLo + m - y), int32_t(aLo + n - x0),
+                            int32_t(bLo + m - y0)};
+            }
+        }
+        // Not reached: the two searches meet by the time they have made n + m edits.
+        throw RuntimeError(Err::InvalidArgument);
+    }
+
+    // Room for the diagonals -half .. half, the ones in use kept where they are.
+    void Grow(int64_t half)
+    {
+        std::vector<int32_t> forward(size_t(2 * half + 1), 0), backward(size_t(2 * half + 1), 0);
+        if (offset_ > 0) {
+            std::copy(forward_.begin(), forward_.end(), forward.begin() + (half - offset_));
+            std::copy(backward_.begin(), backward_.end(), backward.begin() + (half - offset_));
+        }
+        forward_ = std::move(forward);
+        backward_ = std::move(backward);
+        offset_ = half;
+    }
+
+    static constexpr uint64_t kWorkPerStep = 1 << 22;
+
+    const std::vector<int32_t>& a_;
+    const std::vector<int32_t>& b_;
+    const std::function<bool(qint64, qint64)>& step_;
+    std::vector<int32_t> forward_, backward_;
+    int64_t offset_ = 0;
+    int64_t most_ = 0;
+    qint64 settled_ = 0;
+    uint64_t work_ = 0;
+};
+
 // The listing phase: new lines in order against their pairings.
 class Lister {
 public:
@@ -552,6 +697,177 @@ std::vector<LineNumber> PairLines(const std::vector<uint64_t>& oldKeys,
     return match;
 }
 
+namespace {
+
+// One pass of the fewest-unpaired-lines pairing over line classes: the lines whose class is
+// missing from the other file can never pair and are left out before the search.
+std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
+                                    const std::vector<int32_t>& newClass, int32_t classes,
+                                    const std::function<bool(qint64, qint64)>& step)
+{
+    std::vector<uint8_t> inOld(size_t(classes), 0), inNew(size_t(classes), 0);
+    for (const int32_t c : oldClass)
+        inOld[size_t(c)] = 1;
+    for (const int32_t c : newClass)
+        inNew[size_t(c)] = 1;
+    std::vector<int32_t> a, b, aLine, bLine;
+    const auto kept = [](const std::vector<int32_t>& classes, const std::vector<uint8_t>& other) {
+        return size_t(std::count_if(classes.begin(), classes.end(),
+                                    [&](int32_t c) { return other[size_t(c)] != 0; }));
+    };
+    a.reserve(kept(oldClass, inNew));
+    aLine.reserve(a.capacity());
+    b.reserve(kept(newClass, inOld));
+    bLine.reserve(b.capacity());
+    for (size_t i = 0; i < oldClass.size(); ++i)
+        if (inNew[size_t(oldClass[i])]) {
+            a.push_back(oldClass[i]);
+            aLine.push_back(int32_t(i + 1));
+        }
+    for (size_t j = 0; j < newClass.size(); ++j)
+        if (inOld[size_t(newClass[j])]) {
+            b.push_back(newClass[j]);
+            bLine.push_back(int32_t(j + 1));
+        }
+    inOld = std::vector<uint8_t>();
+    inNew = std::vector<uint8_t>();
+    std::vector<int32_t> pairs(b.size(), 0);
+    MiddleSnakeDiff(a, b, step).Run(pairs);
+    std::vector<LineNumber> match(newClass.size() + 1, 0);
+    for (size_t y = 0; y < pairs.size(); ++y)
+        if (pairs[y] != 0)
+            match[size_t(bLine[y])] = aLine[size_t(pairs[y] - 1)];
+    return match;
+}
+
+struct LineClasses {
+    std::vector<int32_t> old, fresh;  // of the old and of the new lines
+    int32_t count = 0;
+};
+
+// Equal keys, one class.
+LineClasses ClassesOf(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys)
+{
+    LineClasses lc;
+    lc.old.resize(oldKeys.size());
+    lc.fresh.resize(newKeys.size());
+    int32_t& classes = lc.count;
+    {
+        // Equal keys, one class: an open table of the keys seen, grown with them, so that
+        // files of few distinct lines need little.
+        size_t capacity = 1024;
+        std::vector<uint64_t> slotKey(capacity);
+        std::vector<int32_t> slotClass(capacity, -1);
+        auto slot = [&](uint64_t key) {
+            size_t h = size_t((key ^ (key >> 31)) * 0x9E3779B97F4A7C15ull) & (capacity - 1);
+            while (slotClass[h] >= 0 && slotKey[h] != key)
+                h = (h + 1) & (capacity - 1);
+            return h;
+        };
+        auto classOf = [&](uint64_t key) {
+            size_t h = slot(key);
+            if (slotClass[h] >= 0)
+                return slotClass[h];
+            if (size_t(classes) + 1 > capacity / 4 * 3) {
+                std::vector<uint64_t> keys = std::move(slotKey);
+                std::vector<int32_t> numbers = std::move(slotClass);
+                capacity *= 2;
+                slotKey.assign(capacity, 0);
+                slotClass.assign(capacity, -1);
+                for (size_t k = 0; k < keys.size(); ++k)
+                    if (numbers[k] >= 0) {
+                        const size_t to = slot(keys[k]);
+                        slotKey[to] = keys[k];
+                        slotClass[to] = numbers[k];
+                    }
+                h = slot(key);
+            }
+            slotKey[h] = key;
+            return slotClass[h] = classes++;
+        };
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            lc.old[i] = classOf(oldKeys[i]);
+        for (size_t j = 0; j < newKeys.size(); ++j)
+            lc.fresh[j] = classOf(newKeys[j]);
+    }
+    return lc;
+}
+
+std::vector<LineNumber> PairByClasses(LineClasses lc,
+                                      const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                                      const std::function<bool(qint64 done, qint64 total)>& step)
+{
+    std::vector<int32_t>& oldClass = lc.old;
+    std::vector<int32_t>& newClass = lc.fresh;
+    int32_t& classes = lc.count;
+    const size_t nOld = oldClass.size(), nNew = newClass.size();
+    try {
+        for (;;) {
+            std::vector<LineNumber> match = PairClasses(oldClass, newClass, classes, step);
+            // A key only proposes: the pairs are checked on the content, in file order.
+            std::vector<int32_t> wrong;
+            for (size_t j = 1; j <= nNew; ++j)
+                if (match[j] != 0 && !equal(match[j], LineNumber(j)))
+                    wrong.push_back(newClass[j - 1]);
+            if (wrong.empty())
+                return match;
+            // Unequal lines share a key: that key's lines get classes by their content. Two
+            // lines of one file are equal when they equal the same line of the other; a
+            // line equal to none of the other file's never pairs and gets a class of its own.
+            std::sort(wrong.begin(), wrong.end());
+            wrong.erase(std::unique(wrong.begin(), wrong.end()), wrong.end());
+            for (const int32_t c : wrong) {
+                std::vector<size_t> olds, news;
+                for (size_t i = 0; i < nOld; ++i)
+                    if (oldClass[i] == c)
+                        olds.push_back(i);
+                for (size_t j = 0; j < nNew; ++j)
+                    if (newClass[j] == c)
+                        news.push_back(j);
+                constexpr int32_t kOpen = -1;
+                for (const size_t i : olds)
+                    oldClass[i] = kOpen;
+                for (const size_t j : news)
+                    newClass[j] = kOpen;
+                for (size_t q = 0; q < news.size(); ++q) {
+                    const size_t j = news[q];
+                    if (newClass[j] != kOpen)
+                        continue;
+                    const int32_t fresh = classes++;
+                    newClass[j] = fresh;
+                    std::optional<size_t> sample;
+                    for (const size_t i : olds)
+                        if (oldClass[i] == kOpen && equal(LineNumber(i + 1), LineNumber(j + 1))) {
+                            oldClass[i] = fresh;
+                            sample = i;
+                        }
+                    if (!sample)
+                        continue;
+                    for (size_t r = q + 1; r < news.size(); ++r)
+                        if (newClass[news[r]] == kOpen &&
+                            equal(LineNumber(*sample + 1), LineNumber(news[r] + 1)))
+                            newClass[news[r]] = fresh;
+                }
+                for (const size_t i : olds)
+                    if (oldClass[i] == kOpen)
+                        oldClass[i] = classes++;
+            }
+        }
+    } catch (const Stopped&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
+                                         const std::vector<uint64_t>& newKeys,
+                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                                         const std::function<bool(qint64 done, qint64 total)>& step)
+{
+    return PairByClasses(ClassesOf(oldKeys, newKeys), equal, step);
+}
+
 QString PairingBreaks(const std::vector<LineNumber>& match)
 {
     const LineNumber n = LineNumber(match.size()) - 1;
@@ -621,15 +937,25 @@ CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
         else
             equal = [&](LineNumber i, LineNumber j) { return oldFile.Text(i) == newFile.Text(j); };
         const LineNumber nOld = result.oldCount;
-        std::vector<LineNumber> match =
-            PairLines(oldTable->keys, newTable->keys, oldTable->searchBack, equal,
-                      [&](LineNumber i) { return step(i, nOld); });
+        std::vector<LineNumber> match;
+        if (options.minimal) {
+            LineClasses classes = ClassesOf(oldTable->keys, newTable->keys);
+            // The classes replace the keys.
+            oldTable->keys = std::vector<uint64_t>();
+            newTable->keys = std::vector<uint64_t>();
+            match = PairByClasses(std::move(classes), equal, [&](qint64 done, qint64 total) {
+                return step(total > 0 ? done * nOld / total : nOld, nOld);
+            });
+        } else {
+            match = PairLines(oldTable->keys, newTable->keys, oldTable->searchBack, equal,
+                              [&](LineNumber i) { return step(i, nOld); });
+        }
         if (match.empty()) {
             result.cancelled = true;
             return result;
         }
-        oldTable->keys = {};
-        newTable->keys = {};
+        oldTable->keys = std::vector<uint64_t>();
+        newTable->keys = std::vector<uint64_t>();
         if (options.diagnostics && hooks.diagnostic) {
             const QString breaks = PairingBreaks(match);
             if (!breaks.isEmpty())

@@ -69,6 +69,15 @@ std::vector<LineNumber> PairLines(const std::vector<uint64_t>& oldKeys,
                                   const std::function<bool(LineNumber i, LineNumber j)>& equal,
                                   const std::function<bool(LineNumber i)>& step = {});
 
+// The pairing with the fewest unpaired lines (a longest common subsequence of the two
+// files' lines), in the same form as PairLines. Keys only propose: every pair is checked
+// with `equal`. `step(done, total)` is called now and then and returns false to stop (an
+// empty result then).
+std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
+                                         const std::vector<uint64_t>& newKeys,
+                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                                         const std::function<bool(qint64 done, qint64 total)>& step = {});
+
 // The diagnostic of debug flag 1: the pairings from the first new line that does not follow
 // its predecessor's old line, in the Str form run together (at most 402); empty when every
 // new line follows on.
@@ -79,6 +88,7 @@ struct CompareOptions {
     int context = kCompareContextDefault;  // C, unchanged lines around a block
     int tabWidth = 4;
     bool diagnostics = false;              // debug flag 1
+    bool minimal = false;                  // PairLinesMinimal instead of PairLines
 };
 
 enum class ComparePhase { Reading, Matching, Listing };

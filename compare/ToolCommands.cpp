@@ -4,12 +4,12 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
 #include "core/ToolStop.h"
 
-#include <QSaveFile>
-
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -21,7 +21,7 @@ namespace {
 // when complete, or UTF-8 with LF on standard output.
 class ListingSink {
 public:
-    explicit ListingSink(QSaveFile* file) : file_(file) {}
+    explicit ListingSink(OutputFile* file) : file_(file) {}
     void Append(const QString& text)
     {
         pending_ += text;
@@ -70,7 +70,7 @@ private:
         return bytes;
     }
 
-    QSaveFile* file_;
+    OutputFile* file_;
     QString pending_;
     bool ok_ = true;
 };
@@ -81,7 +81,8 @@ const ToolSyntax kCompareSyntax{
         {{"width"},
          "N",
          "the listing's width, 42 to 120 (default 72; numbers outside are taken as the bound)"},
-        {{"context"}, "N", "the lines shown around a change, 5 to 20 (default 5; likewise)"}} +
+        {{"context"}, "N", "the lines shown around a change, 5 to 20 (default 5; likewise)"},
+        {{"minimal"}, "", "pair the lines so that the fewest are listed as added or deleted"}} +
         OutputOptions()};
 
 int Compare(ToolContext& context, const ToolArguments& a)
@@ -97,18 +98,24 @@ int Compare(ToolContext& context, const ToolArguments& a)
 
     AppState& state = context.state;
     for (const QString& f : files) {
+        if (GetFileAttributes(f).special && CheckFileExists(state, f))  // a FIFO or a device
+            return 1;
         if (!CompareSourceExists(f)) {
             state.prompter.Message(CompareMissingText(f), MsgIcon::Warning);
             return 1;
         }
     }
-    std::unique_ptr<QSaveFile> out;
+    std::unique_ptr<OutputFile> out;
     if (!output.isEmpty()) {
+        if (RefuseSameAsSource(state, files[0], output) ||
+            RefuseSameAsSource(state, files[1], output))
+            return 1;
         if (CheckSaveTarget(state, output) != SaveTarget::Allowed)
             return 1;
-        out = std::make_unique<QSaveFile>(FromNativeSeparators(output));
+        out = std::make_unique<OutputFile>(FromNativeSeparators(output));
+        errno = 0;
         if (!out->open(QIODevice::WriteOnly)) {
-            ReportError(state, RuntimeError(ErrorFromFileError(out->error())), 0);
+            ReportWriteFailure(state, *out, output, Err::PathFileAccess);
             return 1;
         }
     }
@@ -119,6 +126,7 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.context = numbers.context;
     options.tabWidth = state.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
+    options.minimal = a.IsSet("minimal");
     CompareHooks hooks;
     hooks.step = [](ComparePhase, qint64, qint64) { return ToolGoing(); };
     hooks.append = [&sink](const QString& text) { sink.Append(text); };
@@ -142,8 +150,9 @@ int Compare(ToolContext& context, const ToolArguments& a)
             state.prompter.Message(kCompareSameText, MsgIcon::Information);
         return 0;
     }
+    errno = 0;
     if (out && (!written || !out->commit())) {
-        ReportError(state, RuntimeError(ErrorFromFileError(out->error())), 0);
+        ReportWriteFailure(state, *out, output, Err::DiskFull);
         return 1;
     }
     return 0;

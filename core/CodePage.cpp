@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -35,9 +36,21 @@ bool IsAscii(QStringView text)
     return true;
 }
 
+// The characters the converter lacks that Shift_JIS writes with their full-width twin's bytes.
+constexpr char16_t kTwins[][2] = {{0x301C, 0xFF5E}, {0x2212, 0xFF0D}, {0x2016, 0x2225},
+                                  {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}};
+
+char16_t Twin(char16_t u)
+{
+    for (const auto& t : kTwins)
+        if (t[0] == u)
+            return t[1];
+    return 0;
+}
+
 // The converter writes FC FC for a character it cannot map; FC FC is no character of the
 // code page, so on a character boundary it is always such a substitute.
-QByteArray MarkUnmappable(QByteArray bytes)
+QByteArray MarkUnmappable(QByteArray bytes, qsizetype* unmappable)
 {
     if (!bytes.contains("\xFC\xFC"))
         return bytes;
@@ -46,9 +59,11 @@ QByteArray MarkUnmappable(QByteArray bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (IsSjisLeadByte(b) && i + 1 < bytes.size()) {
-            if (b == 0xFC && static_cast<unsigned char>(bytes[i + 1]) == 0xFC)
+            if (b == 0xFC && static_cast<unsigned char>(bytes[i + 1]) == 0xFC) {
                 out += '?';
-            else
+                if (unmappable)
+                    ++*unmappable;
+            } else
                 out += bytes.mid(i, 2);
             ++i;
         } else {
@@ -113,22 +128,29 @@ bool NeedsRepair(QByteArrayView bytes, const QString& text)
 // first half of a pair still to come, and the reset before the next conversion drops it:
 // the character would vanish from the bytes (and from every width measured with them).
 // It is a character the code page lacks, so it becomes "?" like one.
-QByteArray EncodeRun(QStringView text)
+QByteArray EncodeRun(QStringView text, qsizetype* unmappable)
 {
-    QByteArray bytes = MarkUnmappable(Encoder().encode(text));
-    if (!text.isEmpty() && text.back().isHighSurrogate())
+    QByteArray bytes;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return Twin(c.unicode()) != 0; }))
+        bytes = MarkUnmappable(Encoder().encode(FoldToSjisTwins(text)), unmappable);
+    else
+        bytes = MarkUnmappable(Encoder().encode(text), unmappable);
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
         bytes += '?';
+        if (unmappable)
+            ++*unmappable;
+    }
     return bytes;
 }
 
-QByteArray EncodeKeepingAscii(QStringView text)
+QByteArray EncodeKeepingAscii(QStringView text, qsizetype* unmappable)
 {
     QByteArray out;
     out.reserve(text.size() * 2);
     qsizetype run = -1;
     auto flush = [&](qsizetype end) {
         if (run >= 0)
-            out += EncodeRun(text.sliced(run, end - run));
+            out += EncodeRun(text.sliced(run, end - run), unmappable);
         run = -1;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -145,14 +167,28 @@ QByteArray EncodeKeepingAscii(QStringView text)
 }
 }  // namespace
 
-QByteArray ToSjis(QStringView text)
+QByteArray ToSjis(QStringView text, qsizetype* unmappable)
 {
     if (IsAscii(text))
         return text.toLatin1();
     for (QChar c : text)
         if (c.unicode() == 0x1A || c.unicode() == 0x1C || c.unicode() == 0x7F)
-            return EncodeKeepingAscii(text);
-    return EncodeRun(text);
+            return EncodeKeepingAscii(text, unmappable);
+    return EncodeRun(text, unmappable);
+}
+
+QByteArray ToSjis(QStringView text)
+{
+    return ToSjis(text, nullptr);
+}
+
+QString FoldToSjisTwins(QStringView text)
+{
+    QString folded = text.toString();
+    for (QChar& c : folded)
+        if (const char16_t t = Twin(c.unicode()))
+            c = QChar(t);
+    return folded;
 }
 
 QString FromSjis(QByteArrayView bytes)

@@ -10,8 +10,16 @@ namespace kolbran {
 // The system code page: Shift_JIS as Windows writes it (Windows-31J, CP932).
 // The only place where text turns into Shift_JIS bytes and back.
 
-// Unmappable characters become "?", like the system conversion.
+// Unmappable characters become "?", like the system conversion. 〜 − ‖ ¢ £ ¬ (U+301C,
+// U+2212, U+2016, U+00A2, U+00A3, U+00AC), which input methods type, are written as their
+// full-width twins (81 60, 81 7C, 81 61, 81 91, 81 92, 81 CA), as iconv and Windows do.
 QByteArray ToSjis(QStringView text);
+// The same, counting in `unmappable` the characters written as "?".
+QByteArray ToSjis(QStringView text, qsizetype* unmappable);
+// `text` with those six characters replaced by the full-width twins that Shift_JIS bytes
+// decode to (U+FF5E, U+FF0D, U+2225, U+FFE0, U+FFE1, U+FFE2): what a search of Shift_JIS
+// text looks for, so that 〜 typed by the user finds 81 60.
+QString FoldToSjisTwins(QStringView text);
 // Invalid byte sequences become replacement characters.
 QString FromSjis(QByteArrayView bytes);
 // Bytes the text takes in Shift_JIS.

@@ -274,8 +274,18 @@ QByteArray CorrectSjis(QByteArrayView bytes)
         const int b = At(bytes, i);
         switch (state) {
         case State::Normal:
-            if ((b >= 0x20 && b <= 0x7E) || (b >= 0xA0 && b <= 0xDF) || b == 0x0A) {
+            if ((b >= 0x20 && b <= 0x7E) || (b >= 0xA0 && b <= 0xDF) || b == 0x0A || b == 0x09) {
                 AppendByte(out, b);
+            } else if (b == 0xED || b == 0xEE || (b >= 0xFA && b <= 0xFC)) {
+                // The NEC-selected and IBM extensions (髙, 﨑) are characters only with a trail.
+                const int t = i + 1 < bytes.size() ? At(bytes, i + 1) : -1;
+                if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC)) {
+                    AppendByte(out, b);
+                    AppendByte(out, t);
+                    ++i;
+                } else {
+                    AppendByte(out, '?');
+                }
             } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA)) {
                 AppendByte(out, b);
                 state = State::AfterLead;

@@ -44,7 +44,8 @@ char* ConvertEucJpTo(QByteArrayView bytes, char* out);
 QByteArray ConvertIso2022Jp(QByteArrayView bytes);
 // EBCDIK with double-byte sections (0A 42 … 0A 41): the whole input.
 QByteArray ConvertEbcdik(QByteArrayView bytes, const EbcdikTableType& table = EbcdikTable());
-// Shift_JIS validation: the whole input, invalid bytes become "?".
+// Shift_JIS validation: the whole input, invalid bytes become "?" (TAB and the extension
+// characters of leads ED, EE and FA..FC are text).
 QByteArray CorrectSjis(QByteArrayView bytes);
 
 // One line window (read from a line start, at most 4,096 bytes) converted by `code`

@@ -2,12 +2,16 @@
 
 #include "core/AppState.h"
 
+#include <QObject>
 #include <QVariant>
 
 namespace kolbran {
 
-LongRun::LongRun(AppState& state) : state_(state), outerBusy_(state.BusyFlag)
+LongRun::LongRun(AppState& state, RunCloser* window)
+    : state_(state), window_(window), outerBusy_(state.BusyFlag)
 {
+    if (window_)
+        ++window_->runs_;
     state_.BusyFlag = true;
     if (state_.RunsGoing++ == 0 && state_.RunsChanged)
         state_.RunsChanged(true);
@@ -20,6 +24,8 @@ LongRun::~LongRun()
         if (it->first)
             it->first->setProperty("enabled", it->second);
     state_.BusyFlag = outerBusy_;
+    if (window_ && window_->runs_ > 0)
+        --window_->runs_;
     if (--state_.RunsGoing == 0 && state_.RunsChanged)
         state_.RunsChanged(false);
 }
@@ -38,6 +44,32 @@ void LongRun::Disable(QObject* command)
 bool LongRun::Going() const
 {
     return state_.BusyFlag;
+}
+
+RunCloser::RunCloser(AppState& state, QObject* window, std::function<void()> cancel)
+    : state_(state), window_(window), cancel_(std::move(cancel))
+{
+}
+
+bool RunCloser::PutOffClose()
+{
+    if (!Running())
+        return false;
+    closeAsked_ = true;
+    if (cancel_)
+        cancel_();
+    else
+        state_.BusyFlag = false;
+    return true;
+}
+
+void RunCloser::CloseIfAsked()
+{
+    if (!closeAsked_ || Running())
+        return;
+    closeAsked_ = false;
+    if (window_)
+        QMetaObject::invokeMethod(window_, "close");
 }
 
 bool RunGoing(const AppState& state)

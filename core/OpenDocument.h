@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineIndex.h"
+#include "core/TextForm.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,6 +20,7 @@ struct OpenDocument {
     LineNumber LineCount = 0;
     int64_t TopLine = 0;           // first line shown; the running position while indexing
     bool IsUtf16 = false;          // the file begins with FF FE
+    TextForm Form;                 // encoding and line end, decided at open (core/TextForm.h)
     bool LineInputMode = false;    // indexed by the line-by-line reader
     int DisplayCode = 0;           // see core/JapaneseCodes.h
     int StatusInterval = 99;       // lines between progress updates while indexing

@@ -1,11 +1,11 @@
 #include "core/PaintJob.h"
 
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace kolbran {
 
@@ -19,7 +19,7 @@ void ApplyPdfLayout(QPdfWriter& writer, const PrinterChoice& choice)
 }
 
 PdfJob::PdfJob(const QString& path, const PrinterChoice& choice, const QString& title)
-    : path_(path), file_(std::make_unique<QSaveFile>(path))
+    : path_(path), file_(std::make_unique<OutputFile>(path))
 {
     if (!file_->open(QIODevice::WriteOnly))
         ThrowFileError(*file_, Err::PathFileAccess);

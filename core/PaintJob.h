@@ -9,9 +9,10 @@
 class QPagedPaintDevice;
 class QPainter;
 class QPdfWriter;
-class QSaveFile;
 
 namespace kolbran {
+
+class OutputFile;
 
 // "プリンタ エラーです。": a print device that does not start or cannot write.
 inline constexpr int kPrinterError = 482;
@@ -54,7 +55,7 @@ public:
 
 private:
     QString path_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<OutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     bool done_ = false;

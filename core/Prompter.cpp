@@ -29,7 +29,11 @@ void PrintToStderr(const QString& text)
 MsgAnswer NonInteractivePrompter::Message(const QString& text, MsgIcon, MsgButtons buttons,
                                           const QString&)
 {
-    PrintToStderr(text);
+    // A question that --force answers is not asked: only messages and refused questions show.
+    const bool question = buttons != MsgButtons::Ok;
+    if (!(question && answerYes_ && buttons != MsgButtons::RetryCancel &&
+          buttons != MsgButtons::AbortRetryIgnore))
+        PrintToStderr(text);
     switch (buttons) {
     case MsgButtons::Ok: return MsgAnswer::Ok;
     case MsgButtons::OkCancel:

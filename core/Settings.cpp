@@ -103,8 +103,31 @@ private:
 
 // --- whole-file access for the small settings files ---
 
+// A settings file of any size the program writes is far smaller; one beyond this (or one
+// that is not a regular file: a FIFO, a link to /dev/zero) is neither read nor written.
+constexpr qint64 kSettingsFileLimit = qint64(16) << 20;
+
+// Throws when `path` exists but is no settings file to use.
+void RefuseUnusableSettingsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (!info.isFile())
+        throw RuntimeError(
+            Err::PathFileAccess,
+            QStringLiteral(u"「") + path +
+                QStringLiteral(u"」は通常のﾌｧｲﾙではないため、設定ファイルとして使いません。"));
+    if (info.size() > kSettingsFileLimit)
+        throw RuntimeError(
+            Err::PathFileAccess,
+            QStringLiteral(u"「") + path +
+                QStringLiteral(u"」は大きすぎるため、設定ファイルとして使いません。"));
+}
+
 QByteArray ReadWholeFile(const QString& path, bool createWhenAbsent)
 {
+    RefuseUnusableSettingsFile(path);
     QFile file(path);
     if (!file.exists()) {
         if (createWhenAbsent) {
@@ -117,7 +140,9 @@ QByteArray ReadWholeFile(const QString& path, bool createWhenAbsent)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         ThrowFileError(file, Err::PermissionDenied);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(kSettingsFileLimit + 1);
+    if (bytes.size() > kSettingsFileLimit)
+        RefuseUnusableSettingsFile(path);
     if (file.error() != QFileDevice::NoError)
         ThrowFileError(file, Err::DeviceIo);
     return bytes;
@@ -130,6 +155,7 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
     // A settings file made read-only stays as it is (a rename would replace it all the same).
     if (GetFileAttributes(path).readOnly)
         throw RuntimeError(Err::PermissionDenied, path);
+    RefuseUnusableSettingsFile(path);
     QSaveFile file(path);
     errno = 0;
     // Unbuffered: a buffered write that fails only when the file is closed (a full disk) is
@@ -587,6 +613,7 @@ QList<EraEntry> DefaultEraTable()
         {QStringLiteral(u"大正"), QStringLiteral("T"), 1912, 7, 30},
         {QStringLiteral(u"昭和"), QStringLiteral("S"), 1926, 12, 25},
         {QStringLiteral(u"平成"), QStringLiteral("H"), 1989, 1, 8},
+        {QStringLiteral(u"令和"), QStringLiteral("R"), 2019, 5, 1},
     };
 }
 
@@ -615,9 +642,22 @@ SettingsLoadReport Load(ViewerSettings& s, const QString& folder, const QDate& t
     s.TabWidth = 4;
     s.EraTable.clear();
 
+    // A settings file that is not a regular file, or absurdly large, is left alone: the run
+    // starts as a first run would, and nothing reads or writes it.
+    bool datUsable = true;
+    for (const QString& path : {s.SettingsPath, s.IniPath}) {
+        try {
+            RefuseUnusableSettingsFile(path);
+        } catch (const RuntimeError& e) {
+            report.ignoredFiles.append(e.Detail());
+            if (path == s.SettingsPath)
+                datUsable = false;
+        }
+    }
     QByteArray file;
     try {
-        file = ReadWholeFile(s.SettingsPath, write);
+        if (datUsable)
+            file = ReadWholeFile(s.SettingsPath, write);
     } catch (const RuntimeError& e) {
         report.skippedSteps.append(QStringLiteral("DAT: ") + QString::fromUtf8(e.what()));
     }

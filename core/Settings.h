@@ -64,6 +64,7 @@ struct SettingsLoadReport {
     bool firstOldRuleDropped = false;
     int storedVersion = 0;         // RecordVersion as found in the file
     QStringList skippedSteps;      // upgrade steps that failed ("INI: …")
+    QStringList ignoredFiles;      // settings files not used (not regular, too large): why
 };
 
 // Fills `s` from KOLBRAN.DAT and KOLBRAN.INI in `folder` (creating an empty KOLBRAN.DAT

@@ -22,8 +22,12 @@ QString ChooseSettingsFolder(const QString& executableFolder, const QString& ove
         QDir().mkpath(override);
         return QDir(override).absolutePath();
     }
+    // An installed program (P/bin beside P/share/kolbran) keeps its settings per user, even
+    // for a user who may write into P/bin (root in /usr/bin): the folder is shared by all.
     const QFileInfo info(executableFolder);
-    if (info.isDir() && info.isWritable())
+    const bool installed =
+        QFileInfo(executableFolder + QStringLiteral("/../share/kolbran")).isDir();
+    if (info.isDir() && info.isWritable() && !installed)
         return info.absoluteFilePath();
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(user);

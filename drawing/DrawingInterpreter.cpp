@@ -378,6 +378,14 @@ void DrawingInterpreter::Progress()
         stopped_ = true;
 }
 
+void DrawingInterpreter::AfterBox()
+{
+    // A close asked for while the box waited ends the run now, not at the next progress step:
+    // a box inside a loop would otherwise come back again and again.
+    if (!state_.BusyFlag)
+        stopped_ = true;
+}
+
 void DrawingInterpreter::ShowLimitMessage()
 {
     state_.prompter.Message(QStringLiteral(u"LABELを ") + QString::number(kPassLimit) +
@@ -553,7 +561,10 @@ void DrawingInterpreter::Execute(DrawingSurface& surface, bool printing, int cou
     } else if (cmd == QLatin1String("Set")) {
         RunSet();
     } else if (cmd == QLatin1String("MsgBox")) {
+        if (beforeBox)
+            beforeBox();
         state_.prompter.Message(fields_[1], MsgIcon::None, MsgButtons::Ok, kProgramTitle);
+        AfterBox();
     } else if (cmd == QLatin1String("Open")) {
         OpenFile();
     } else if (cmd == QLatin1String("Close")) {
@@ -659,10 +670,18 @@ void DrawingInterpreter::RunSet()
         const qint32 r = b == -1 ? 0 : a % b;  // the remainder has the sign of the variable
         SetVariable(n, QString::number(r));
     } else if (op == QLatin1String("Input")) {
-        const std::optional<QString> answer = state_.prompter.Input(
-            target + QStringLiteral(u" の値を入力してください。") + state_.settings.LineBreak + value,
-            QStringLiteral(u"変数の値を入力"));
+        if (beforeBox)
+            beforeBox();
+        const std::optional<QString> answer =
+            state_.prompter.Input(target + QStringLiteral(u" の値を入力してください。") +
+                                      state_.settings.LineBreak + value,
+                                  QStringLiteral(u"変数の値を入力"));
+        if (!answer && inputCancelEndsRun) {
+            stopped_ = true;
+            return;
+        }
         SetVariable(n, answer.value_or(QString()));
+        AfterBox();
     } else if (op == QLatin1String(":")) {
         SetVariable(n, QString::number(FindLabel(value)));
     }

@@ -56,7 +56,11 @@ public:
     // Hooks of the window that runs it.
     std::function<void(const QString&)> status;  // the main window's first status panel
     std::function<void()> yield;                 // let pending events run (default: the event loop)
-    QSize screenSize{1024, 768};                 // for Matrix
+    std::function<void()> beforeBox;             // a MsgBox or Input box is about to wait
+    // キャンセル in an Input box ends the run (the window's choice; otherwise the variable
+    // gets an empty text and the run goes on).
+    bool inputCancelEndsRun = false;
+    QSize screenSize{1024, 768};  // for Matrix
 
     // Fills the label table from every line. Errors name the line (LineCounter).
     void ScanLabels();
@@ -88,6 +92,7 @@ private:
     bool PassLimitReached(int& counter);
     void ShowLimitMessage();
     void Progress();
+    void AfterBox();
     void OpenFile();
     InputFile& FileByNumber(const QString& field);
     QString ReadItem(InputFile& file);

@@ -2,13 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/FileFacade.h"
+#include "core/OutputFile.h"
 #include "core/Twips.h"
 #include "drawing/DrawingSurface.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPagedPaintDevice>
-#include <QSaveFile>
 
 namespace kolbran {
 
@@ -45,7 +45,7 @@ bool ConfirmDrawingTarget(AppState& state, const QString& path)
 
 void SaveDrawingPicture(const QImage& picture, const QString& path, const char* format)
 {
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(file, Err::PathFileAccess);
     QImageWriter writer(&file, format);

@@ -3,6 +3,7 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
+#include "core/OutputFile.h"
 #include "core/ToolRegistry.h"
 #include "drawing/DrawingInterpreter.h"
 #include "drawing/DrawingOutput.h"
@@ -15,7 +16,6 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QQueue>
-#include <QSaveFile>
 
 namespace kolbran {
 
@@ -176,7 +176,7 @@ int Run(ToolContext& context, const ToolArguments& a, bool printing)
                 ResetDocumentState(state);
                 return 1;
             }
-            QSaveFile file(output);
+            OutputFile file(output);
             if (!file.open(QIODevice::WriteOnly))
                 ThrowFileError(file, Err::PathFileAccess);
             PrintOutcome outcome;

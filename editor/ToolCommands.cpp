@@ -29,6 +29,9 @@ const ToolSyntax kSpliceSyntax{
         OutputOptions(),
     "FILE FIRST LAST (--text-file T | --delete) [-o OUT] [--force]"};
 
+// The largest text file splice puts in (it is held in memory while converted).
+constexpr qint64 kSpliceTextLimit = qint64(64) << 20;
+
 // With FILE open as the document: the guards of the rewrite in place (then the document is
 // locked) or of the output name. nullopt to go on, else the exit status.
 std::optional<int> PrepareTarget(AppState& state, const QString& file, const QString& out)
@@ -95,12 +98,27 @@ int RunSplice(ToolContext& context, const ToolArguments& a)
 
     std::optional<QString> text;
     if (!remove) {
+        // The text is held whole while it is converted: only a regular file, and one of a
+        // size that memory can take several times over.
+        const FileAttributes kind = GetFileAttributes(textFile);
+        if (kind.exists && (kind.isFolder || kind.special)) {
+            ToolPrintError(QStringLiteral(u"「") + textFile +
+                           QStringLiteral(u"」は通常のﾌｧｲﾙではないため開けません。"));
+            return 1;
+        }
         QFile t(FromNativeSeparators(textFile));
         if (!t.open(QIODevice::ReadOnly)) {
             ToolPrintError(QStringLiteral(u"「") + textFile + QStringLiteral(u"」ﾌｧｲﾙはありません。"));
             return 1;
         }
-        text = QString::fromUtf8(t.readAll());
+        const QByteArray bytes =
+            t.size() > kSpliceTextLimit ? QByteArray() : t.read(kSpliceTextLimit + 1);
+        if (t.size() > kSpliceTextLimit || bytes.size() > kSpliceTextLimit) {
+            ToolPrintError(QStringLiteral(u"「") + textFile +
+                           QStringLiteral(u"」は 64 MB を超えるため挿入できません。"));
+            return 1;
+        }
+        text = QString::fromUtf8(bytes);
     }
 
     AppState& state = context.state;

@@ -5,6 +5,7 @@
 #include "core/EventLoop.h"
 #include "core/FileFacade.h"
 #include "core/Guards.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "viewer/ChunkLineEnd.h"
 #include "viewer/LineLoader.h"
@@ -12,7 +13,6 @@
 #include "viewer/Transforms.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -207,13 +207,15 @@ QByteArray EncodeOrRefuse(AppState& state, const QString& text, bool utf16, int6
 
 }  // namespace
 
-WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QString& to,
+WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const QString& to,
                                  const WholeFileReplaceOptions& options)
 {
     WholeFileReplaceResult result;
     OpenDocument& doc = state.doc;
-    if (from.isEmpty())
+    if (fromText.isEmpty())
         return result;
+    // Shift_JIS lines decode 81 60 to the full-width twin of the 〜 a user types.
+    const QString from = doc.IsUtf16 ? fromText : FoldToSjisTwins(fromText);
     if (doc.DocumentName.isEmpty() || !doc.HasFile())
         throw RuntimeError(Err::BadFileNameOrNumber);
     CheckDocumentUnchanged(state);
@@ -221,20 +223,22 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
     if (inPlace && RefuseProtected(state, true) == 1)
         throw RuntimeError(0);
     const bool utf16 = doc.IsUtf16;
-    if (!utf16) {
-        const qsizetype bad = FirstUnsavableChar(to);
-        if (bad >= 0)
-            RefuseUnsavableChar(state, to, bad, 1);
-    }
+    // A replacement Shift_JIS cannot hold refuses the run at its first occurrence, naming
+    // the document's line there (nothing is written).
+    const qsizetype badInTo = utf16 ? -1 : FirstUnsavableChar(to);
+    const auto refuseAt = [&](int64_t line) {
+        if (badInTo >= 0)
+            RefuseUnsavableChar(state, to, badInTo, line);
+    };
 
     // In place: beside the document, put there by ReplaceWithBackup; otherwise the output's
     // own temporary file, which takes its name only when complete.
     std::optional<TempOutput> temp;
-    std::unique_ptr<QSaveFile> save;
+    std::unique_ptr<OutputFile> save;
     if (inPlace) {
         temp.emplace(doc.DocumentName, QStringLiteral(".kolbran-replace-"));
     } else {
-        save = std::make_unique<QSaveFile>(FromNativeSeparators(options.output));
+        save = std::make_unique<OutputFile>(FromNativeSeparators(options.output));
         if (!save->open(QIODevice::WriteOnly))
             ThrowFileError(*save, Err::PathFileAccess);
     }
@@ -330,6 +334,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
                         out.Put(bytes);
                         continue;
                     }
+                    refuseAt(first + k);
                     // One step per replacement, as on the text, so that a cancel stops at one.
                     qsizetype done = 0;
                     while (done < found && !result.cancelled) {
@@ -351,6 +356,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
                 int64_t found = 0;
                 for (qsizetype at = 0; !result.cancelled && (at = ChiKan(line, from, to, at)) >= 0;
                      at += to.size()) {
+                    refuseAt(first + k);
                     ++found;
                     ++result.replacements;
                     YieldToEventLoop();
@@ -390,6 +396,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& from, const QSt
             const qsizetype at = chunk.indexOf(from, pos, Qt::CaseSensitive);
             if (at < 0)
                 break;
+            refuseAt(first + (std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1);
             hits.push_back(at);
             pos = at + from.size();
             ++result.replacements;

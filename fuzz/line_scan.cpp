@@ -5,6 +5,7 @@
 
 #include "common/ReferenceLineScan.h"
 #include "core/AppState.h"
+#include "core/TextForm.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ViewerHost.h"
 
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AppState state(prompter);
     state.SettingsFolder = fuzz::ScratchFolder();
     state.settings.LinesPerScreen = 32;
+    // The chunk rules as they always were: Shift_JIS or UTF-16, CR LF.
+    SetDetectsTextForm(state.settings, false);
     ViewerHost host;
     PrOpen(state, host, path);
     if (!state.doc.IsUtf16) {

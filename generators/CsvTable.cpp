@@ -97,10 +97,24 @@ void CsvLayout::AppendRow(QStringView line, QString& out) const
     out += QStringLiteral("\r\n");
 }
 
-bool CsvMeasurePass(CsvLayout& layout, qint64 lineCount, const CsvLineSource& source, const CsvStep& step)
+namespace {
+
+// The text of the record that starts at line *n, its lines joined; *n becomes its last line.
+QString NextRecord(qint64* n, qint64 lineCount, const CsvLineSource& source, const CsvRecordEnd& recordEnd)
+{
+    QString record = source(*n);
+    while (recordEnd && *n < lineCount && !recordEnd(*n))
+        record += source(++*n);
+    return record;
+}
+
+}  // namespace
+
+bool CsvMeasurePass(CsvLayout& layout, qint64 lineCount, const CsvLineSource& source, const CsvStep& step,
+                    const CsvRecordEnd& recordEnd)
 {
     for (qint64 n = 1; n <= lineCount; ++n) {
-        layout.Measure(source(n));
+        layout.Measure(NextRecord(&n, lineCount, source, recordEnd));
         if (!step(n))
             return false;
     }
@@ -108,15 +122,17 @@ bool CsvMeasurePass(CsvLayout& layout, qint64 lineCount, const CsvLineSource& so
 }
 
 bool CsvTablePass(const CsvLayout& layout, qint64 lineCount, const CsvLineSource& source, const CsvStep& step,
-                  const std::function<void(const QString& rows)>& sink, CsvTableProgress& progress)
+                  const std::function<void(const QString& rows)>& sink, CsvTableProgress& progress,
+                  const CsvRecordEnd& recordEnd)
 {
     progress.pending.clear();
     progress.line = 0;
     bool completed = true;
+    qint64 rows = 0;
     for (qint64 n = 1; n <= lineCount; ++n) {
-        layout.AppendRow(source(n), progress.pending);
+        layout.AppendRow(NextRecord(&n, lineCount, source, recordEnd), progress.pending);
         progress.line = n;
-        if (n % 20 == 0) {
+        if (++rows % 20 == 0) {
             sink(progress.pending);
             progress.pending.clear();
         }
@@ -132,7 +148,7 @@ bool CsvTablePass(const CsvLayout& layout, qint64 lineCount, const CsvLineSource
     return completed;
 }
 
-CsvLineSource DocumentLineSource(AppState& state)
+CsvLineSource DocumentLineSource(AppState& state, CsvRecordEnd* recordEnd)
 {
     // Lines read one by one as ReadLine reads them; under the standard code (and for UTF-16)
     // the bytes of many whole lines are read at once and each line decoded by itself, which
@@ -142,9 +158,11 @@ CsvLineSource DocumentLineSource(AppState& state)
         qint64 last = -1;
         FileOffset start = 0;
         QByteArray bytes;
+        qint64 lastRead = 0;  // the line read last, and whether it ended with CR LF
+        bool lastEnded = true;
     };
     auto block = std::make_shared<Block>();
-    return [&state, block](qint64 n) {
+    CsvLineSource source = [&state, block](qint64 n) {
         const OpenDocument& doc = state.doc;
         QString line;
         if (n < 1 || n > doc.LineCount) {
@@ -169,10 +187,21 @@ CsvLineSource DocumentLineSource(AppState& state)
             ReadLine(state, n);
             line = doc.LineBuffer.left(doc.LineLength);
         }
-        if (line.endsWith(QStringLiteral("\r\n")))
+        block->lastRead = n;
+        block->lastEnded = line.endsWith(QStringLiteral("\r\n"));
+        if (block->lastEnded)
             line.chop(2);
         return line;
     };
+    if (recordEnd)
+        *recordEnd = [&state, block, source](qint64 n) {
+            if (n >= state.doc.LineCount)
+                return true;
+            if (block->lastRead != n)
+                source(n);
+            return block->lastEnded;
+        };
+    return source;
 }
 
 QString CsvOutOfMemoryMessage(qint64 line)

@@ -44,8 +44,14 @@ using CsvLineSource = std::function<QString(qint64 n)>;
 // Called after each line with its number; false stops the pass (a cancel).
 using CsvStep = std::function<bool(qint64 n)>;
 
+// Whether line n ends a record. A line the line index cut (longer than its 4,096-byte chunk,
+// so without a line end) goes on in the next line: the record is one row however long.
+// Without it every line is a record.
+using CsvRecordEnd = std::function<bool(qint64 n)>;
+
 // The measuring pass over lines 1..lineCount; false when it was stopped.
-bool CsvMeasurePass(CsvLayout& layout, qint64 lineCount, const CsvLineSource& source, const CsvStep& step);
+bool CsvMeasurePass(CsvLayout& layout, qint64 lineCount, const CsvLineSource& source, const CsvStep& step,
+                    const CsvRecordEnd& recordEnd = {});
 
 // Where a table pass stands: the rows not yet handed over and the last line done. A
 // failure thrown out of the pass leaves them as they were at that moment.
@@ -56,10 +62,12 @@ struct CsvTableProgress {
 // The table pass: the rows, handed to `sink` 20 lines at a time and at the end. False when
 // it was stopped (the rows made so far have been handed over).
 bool CsvTablePass(const CsvLayout& layout, qint64 lineCount, const CsvLineSource& source, const CsvStep& step,
-                  const std::function<void(const QString& rows)>& sink, CsvTableProgress& progress);
+                  const std::function<void(const QString& rows)>& sink, CsvTableProgress& progress,
+                  const CsvRecordEnd& recordEnd = {});
 
-// Lines of the document open in `state`, as the screen shows them (the display code).
-CsvLineSource DocumentLineSource(AppState& state);
+// Lines of the document open in `state`, as the screen shows them (the display code); with
+// `recordEnd`, also which of them end a record (those that end with CR LF, and the last).
+CsvLineSource DocumentLineSource(AppState& state, CsvRecordEnd* recordEnd = nullptr);
 
 // The message of a table pass that ran out of memory at `line`.
 QString CsvOutOfMemoryMessage(qint64 line);

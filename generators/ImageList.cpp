@@ -3,7 +3,9 @@
 #include "core/FileFacade.h"
 #include "core/FileListing.h"
 #include "core/Numbers.h"
+#include "core/QtLog.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPagedPaintDevice>
@@ -35,7 +37,9 @@ QStringList ImageListFiles(const QString& folder, const QString& pattern)
     all.normal = all.archive = all.readOnly = all.hidden = all.system = true;
     QStringList names;
     for (const FileEntry& e : ListFiles(folder, pattern, all))
-        names.append(e.name);
+        if (QFileInfo(FromNativeSeparators(JoinPath(folder, e.name)))
+                .isFile())  // no FIFO, no device
+            names.append(e.name);
     return names;
 }
 
@@ -101,19 +105,31 @@ QRect ImageListSelectionSquare(int index, int page)
 ThumbnailPicture ReadThumbnail(const QString& path, const QSize& boxPixels)
 {
     ThumbnailPicture result;
+    // Only a regular file is read: a FIFO would wait for a writer, a device never end.
+    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+        return result;
     try {
         QImageReader::setAllocationLimit(1024);
         QImageReader reader(FromNativeSeparators(path));
         reader.setDecideFormatFromContent(true);
-        const QSize natural = reader.size();
-        if (natural.isValid() && boxPixels.isValid() &&
-            (natural.width() > boxPixels.width() || natural.height() > boxPixels.height()))
-            reader.setScaledSize(natural.scaled(boxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        QImage image = reader.read();
+        // A photo is listed upright, as its EXIF orientation says it was held.
+        reader.setAutoTransform(true);
+        const QSize stored = reader.size();
+        const bool turned =
+            (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+        const QSize box = turned ? boxPixels.transposed() : boxPixels;
+        if (stored.isValid() && box.isValid() &&
+            (stored.width() > box.width() || stored.height() > box.height()))
+            reader.setScaledSize(stored.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        QImage image;
+        {
+            PictureLogCapture quiet;  // a damaged picture shows what could be read
+            image = reader.read();
+        }
         if (image.isNull())
             return result;
         result.ok = true;
-        result.natural = natural.isValid() ? natural : image.size();
+        result.natural = stored.isValid() ? (turned ? stored.transposed() : stored) : image.size();
         result.image = std::move(image);
     } catch (const std::bad_alloc&) {
         result = {};
@@ -130,10 +146,15 @@ QFont ImageListFont(double pointSize)
 
 namespace {
 
-void DrawCaption(QPainter& painter, const QPointF& topLeft, const QString& caption)
+// A caption ends within its cell, cut with "…" where it is longer, so that a long name
+// does not run into the next cell's caption.
+void DrawCaption(QPainter& painter, const QPointF& topLeft, const QString& caption, double width)
 {
     const QFontMetricsF metrics(painter.font(), painter.device());
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), caption);
+    const QString shown = metrics.horizontalAdvance(caption) <= width
+                              ? caption
+                              : metrics.elidedText(caption, Qt::ElideRight, width);
+    painter.drawText(QPointF(topLeft.x(), topLeft.y() + metrics.ascent()), shown);
 }
 
 }  // namespace
@@ -175,7 +196,7 @@ QList<ListCell> DrawListPage(QPainter& canvas, const QString& folder, const QStr
                 cell.caption = ImageListCaption(name, picture.natural.width(), picture.natural.height());
             }
             cell.captionAt = QPointF(x, y + drawnHeight);
-            DrawCaption(canvas, cell.captionAt, cell.caption);
+            DrawCaption(canvas, cell.captionAt, cell.caption, kListColumnPitch - 4);
             cells.append(cell);
             ++i;
         }
@@ -248,7 +269,8 @@ FittedResult PrintFittedList(QPainter& painter, QPagedPaintDevice& device, const
                 }
                 cell.caption = ImageListCaption(names[i], w, h);
                 cell.captionAt = QPointF(x, y + drawnHeight);
-                DrawCaption(painter, QPointF(cell.captionAt.x() * k, cell.captionAt.y() * k), cell.caption);
+                DrawCaption(painter, QPointF(cell.captionAt.x() * k, cell.captionAt.y() * k),
+                            cell.caption, (l.columnStep - 1) * k);
                 if (cells)
                     cells->append(cell);
                 if (++i == total) {

@@ -7,6 +7,7 @@
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "core/ToolRegistry.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -152,24 +152,26 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
     }
     if (!state.doc.IsUtf16)
         state.doc.DisplayCode = code;
-    if (!output.isEmpty() && !MayWrite(state, output)) {
+    if (!output.isEmpty() &&
+        (RefuseSameAsSource(state, file, output) || !MayWrite(state, output))) {
         ResetDocumentState(state);
         return 1;
     }
 
     CsvLayout layout(CsvDelimiter(delimiter));
-    const CsvLineSource source = DocumentLineSource(state);
+    CsvRecordEnd recordEnd;
+    const CsvLineSource source = DocumentLineSource(state, &recordEnd);
     const auto always = [](qint64) { return true; };
     const qint64 lines = state.doc.LineCount;
-    CsvMeasurePass(layout, lines, source, always);
+    CsvMeasurePass(layout, lines, source, always, recordEnd);
     CsvTableProgress progress;
     int status = 0;
     try {
         if (output.isEmpty()) {
             CsvTablePass(layout, lines, source, always, [](const QString& rows) { ToolPrint(WithLf(rows)); },
-                         progress);
+                         progress, recordEnd);
         } else {
-            QSaveFile out(FromNativeSeparators(output));
+            OutputFile out(FromNativeSeparators(output));
             if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 ThrowFileError(out, Err::PathFileAccess);
             CsvTablePass(layout, lines, source, always,
@@ -178,7 +180,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
                              if (out.write(bytes) != bytes.size())
                                  ThrowFileError(out, Err::DeviceIo);
                          },
-                         progress);
+                         progress, recordEnd);
             if (!out.commit())
                 ThrowFileError(out, Err::DeviceIo);
         }

@@ -41,7 +41,8 @@ int RunText(ToolContext& c, const ToolArguments& a, const WholeTextPicture& whol
             return rc;
     }
     try {
-        if (CheckSaveTarget(c.state, out) != SaveTarget::Allowed)
+        if (RefuseSameAsSource(c.state, file, out) ||
+            CheckSaveTarget(c.state, out) != SaveTarget::Allowed)
             return 1;
         WriteTextPicture(*lines, out);
     } catch (const RuntimeError& e) {

@@ -2,6 +2,7 @@
 
 #include "core/FileFacade.h"
 #include "core/Numbers.h"
+#include "core/QtLog.h"
 #include "core/RuntimeError.h"
 
 #include <QFileInfo>
@@ -137,7 +138,7 @@ void KeyLatch::Release(int key)
     down_.erase(key);
 }
 
-QImage LoadPicture(const QString& path)
+QImage LoadPicture(const QString& path, bool* partial)
 {
     const QString p = FromNativeSeparators(path);
     const QFileInfo info(p);
@@ -153,15 +154,19 @@ QImage LoadPicture(const QString& path)
     QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
     QImageReader reader(p);
     reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(kPictureAllocationLimitMb) << 20)
         throw RuntimeError(Err::OutOfMemory, path);
     QImage image;
+    PictureLogCapture log;
     try {
         image = reader.read();
     } catch (const std::bad_alloc&) {
         throw RuntimeError(Err::OutOfMemory, path);
     }
+    if (partial)
+        *partial = !image.isNull() && log.Messages() > 0;
     if (image.isNull()) {
         if (size.isValid() && reader.error() != QImageReader::UnsupportedFormatError &&
             qint64(size.width()) * size.height() * 4 > qint64(128) << 20)
@@ -169,6 +174,12 @@ QImage LoadPicture(const QString& path)
         throw RuntimeError(kInvalidPicture, reader.errorString());
     }
     return image;
+}
+
+QString PartialPictureMessage(const QString& path)
+{
+    return QStringLiteral(u"「") + QFileInfo(FromNativeSeparators(path)).fileName() +
+           QStringLiteral(u"」は壊れているため、画像の一部だけを読み込みました。");
 }
 
 }  // namespace kolbran

@@ -72,8 +72,12 @@ private:
 // The largest decoded picture the program takes, MB (Qt's own limit is 128).
 inline constexpr int kPictureAllocationLimitMb = 1024;
 
-// Loads a picture file at its natural size. Throws RuntimeError: 53 missing,
-// 70 unreadable, 481 not a picture the loader understands.
-QImage LoadPicture(const QString& path);
+// Loads a picture file at its natural size, turned upright by its EXIF orientation as a
+// camera or phone recorded it. Throws RuntimeError: 53 missing, 70 unreadable, 481 not a
+// picture the loader understands. `*partial` tells a damaged picture whose readable part
+// only was loaded (the rest as the decoder fills it).
+QImage LoadPicture(const QString& path, bool* partial = nullptr);
+// What the windows say of a picture that loaded only in part.
+QString PartialPictureMessage(const QString& path);
 
 }  // namespace kolbran

@@ -2,18 +2,18 @@
 
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
+#include "core/LargeMemory.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
-#include "core/LargeMemory.h"
-#include "images/PixelOps.h"
 #include "images/PictureRows.h"
+#include "images/PixelOps.h"
 
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -75,11 +75,14 @@ QImage LoadByRows(const QString& path)
 
 }  // namespace
 
-QImage LoadShownPicture(const QString& path)
+QImage LoadShownPicture(const QString& path, bool* partial)
 {
+    if (partial)
+        *partial = false;
+    // The rows are taken only from a picture stored upright (no EXIF turn).
     if (QImage rows = LoadByRows(path); !rows.isNull())
         return rows;
-    const QImage loaded = LoadPicture(path);
+    const QImage loaded = LoadPicture(path, partial);
     try {
         if (!loaded.hasAlphaChannel()) {
             QImage rgb = loaded.convertToFormat(QImage::Format_RGB32);
@@ -147,19 +150,19 @@ QImage GreyPicture(const QImage& source, const PixelProgress& progress)
 
 namespace {
 
-void WriteOrThrow(QSaveFile& file, const QByteArray& bytes)
+void WriteOrThrow(OutputFile& file, const QByteArray& bytes)
 {
     if (file.write(bytes) != bytes.size())
         ThrowFileError(file, Err::DeviceIo);
 }
 
-void Commit(QSaveFile& file)
+void Commit(OutputFile& file)
 {
     if (!file.commit())
         ThrowFileError(file, Err::DeviceIo);
 }
 
-void OpenForWriting(QSaveFile& file)
+void OpenForWriting(OutputFile& file)
 {
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(file, Err::PathFileAccess);
@@ -171,7 +174,7 @@ void WriteAnalysis(const QImage& source, const QString& path, const PixelProgres
 {
     const QImage image = AsRgb32(source);
     const int w = image.width(), h = image.height();
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     OpenForWriting(file);
     WriteOrThrow(file, "ScaleMode,3\r\nImgSize, " + QByteArray::number(w) + ", " + QByteArray::number(h) +
                            "\r\n\r\n");
@@ -217,7 +220,7 @@ void SaveBitmap(const QImage& image, const QString& path)
         SavePixelsAsBitmap(PixelsOf(image), image.dotsPerMeterX(), image.dotsPerMeterY(), path);
         return;
     }
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     OpenForWriting(file);
     if (!image.save(&file, "BMP")) {
         file.cancelWriting();

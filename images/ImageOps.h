@@ -15,9 +15,10 @@ namespace kolbran {
 
 struct AppState;
 
-// Loads a picture for the image window: LoadPicture's first frame, pixels as stored,
-// transparency flattened over white, as 32-bit RGB. Throws as LoadPicture does.
-QImage LoadShownPicture(const QString& path);
+// Loads a picture for the image window: LoadPicture's first frame, turned upright by its
+// EXIF orientation, transparency flattened over white, as 32-bit RGB. Throws as
+// LoadPicture does; `*partial` as LoadPicture sets it.
+QImage LoadShownPicture(const QString& path, bool* partial = nullptr);
 
 // The whole-image operations, pixel by pixel. 左回転: (x, y) goes to (y, W−1−x);
 // 右回転: (x, y) goes to (H−1−y, x); ﾓﾉｸﾛ: each pixel becomes (g, g, g), g the rounded mean.

@@ -101,6 +101,39 @@ void JpegMessage(j_common_ptr info, int level)
 
 void JpegSilent(j_common_ptr) {}
 
+// The orientation an APP1 Exif block records (tag 0x0112 of the first directory), 1 (as
+// stored) when it records none or cannot be read.
+int ExifOrientation(const unsigned char* data, size_t size)
+{
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const unsigned char* tiff = data + 6;
+    const size_t length = size - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 1;
+    const auto u16 = [&](size_t at) -> unsigned {
+        return little ? unsigned(tiff[at]) | unsigned(tiff[at + 1]) << 8
+                      : unsigned(tiff[at]) << 8 | unsigned(tiff[at + 1]);
+    };
+    const auto u32 = [&](size_t at) -> size_t {
+        return little ? size_t(u16(at)) | size_t(u16(at + 2)) << 16
+                      : size_t(u16(at)) << 16 | size_t(u16(at + 2));
+    };
+    const size_t directory = u32(4);
+    if (directory > length || length - directory < 2)
+        return 1;
+    const unsigned entries = u16(directory);
+    for (unsigned i = 0; i < entries; ++i) {
+        const size_t entry = directory + 2 + size_t(i) * 12;
+        if (entry > length || length - entry < 12)
+            return 1;
+        if (u16(entry) == 0x0112)
+            return int(u16(entry + 8));
+    }
+    return 1;
+}
+
 class JpegRows final : public KeptRows {
 public:
     ~JpegRows() override
@@ -123,8 +156,14 @@ public:
         jpeg_create_decompress(&info_);
         created_ = true;
         jpeg_stdio_src(&info_, file_);
+        jpeg_save_markers(&info_, JPEG_APP0 + 1, 0xFFFF);
         if (jpeg_read_header(&info_, TRUE) != JPEG_HEADER_OK)
             return false;
+        // A photo to be turned upright by its EXIF orientation is left to the whole load,
+        // which turns it.
+        for (jpeg_saved_marker_ptr m = info_.marker_list; m; m = m->next)
+            if (m->marker == JPEG_APP0 + 1 && ExifOrientation(m->data, m->data_length) > 1)
+                return false;
         // Grey and CMYK pictures come out of Qt's decoder in other forms: not taken here.
         if (info_.num_components != 3 || (info_.jpeg_color_space != JCS_YCbCr && info_.jpeg_color_space != JCS_RGB))
             return false;

@@ -2,13 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/FileFacade.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
 #include "images/PictureRows.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -112,7 +112,7 @@ void GreyPixels(const Pixels& src, uchar* dst, qsizetype outBpl, const PixelProg
 
 namespace {
 
-void WriteOrThrow(QSaveFile& file, const QByteArray& bytes)
+void WriteOrThrow(OutputFile& file, const QByteArray& bytes)
 {
     if (file.write(bytes) != bytes.size())
         ThrowFileError(file, Err::DeviceIo);
@@ -127,7 +127,7 @@ void PutLe(uchar* at, quint32 v, int bytes)
 // A 32-bit RGB picture as a 24-bit Windows bitmap (file and info headers, rows bottom-up,
 // each padded to four bytes), the same bytes as Qt's writer gives, written in blocks of
 // many rows instead of row by row.
-void WriteBitmap24(QSaveFile& file, const Pixels& image, int dotsPerMeterX, int dotsPerMeterY)
+void WriteBitmap24(OutputFile& file, const Pixels& image, int dotsPerMeterX, int dotsPerMeterY)
 {
     const int w = image.width, h = image.height;
     const qint64 rowBytes = (qint64(w) * 24 + 31) / 32 * 4;
@@ -167,7 +167,7 @@ void WriteBitmap24(QSaveFile& file, const Pixels& image, int dotsPerMeterX, int 
 
 void SavePixelsAsBitmap(const Pixels& picture, int dotsPerMeterX, int dotsPerMeterY, const QString& path)
 {
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(file, Err::PathFileAccess);
     try {

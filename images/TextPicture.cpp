@@ -3,12 +3,12 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "images/ImageBrowser.h"
 #include "images/PictureRows.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -168,7 +168,7 @@ std::optional<QStringList> TextPictureOfFileByRows(const QString& path, int n)
 
 void WriteTextPicture(const QStringList& lines, const QString& path)
 {
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(file, Err::PathFileAccess);
     QByteArray bytes;

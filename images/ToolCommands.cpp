@@ -68,9 +68,11 @@ int RunImage(ToolContext& c, const ToolArguments& arguments)
     return 0;
 }
 
-bool CheckTarget(ToolContext& c, const QString& path)
+// The picture is never written over, under any name (a link to it too).
+bool CheckTarget(ToolContext& c, const QString& source, const QString& path)
 {
-    return CheckSaveTarget(c.state, path) == SaveTarget::Allowed;
+    return !RefuseSameAsSource(c.state, source, path) &&
+           CheckSaveTarget(c.state, path) == SaveTarget::Allowed;
 }
 
 int RunAnalyse(ToolContext& c, const ToolArguments& a)
@@ -80,7 +82,7 @@ int RunAnalyse(ToolContext& c, const ToolArguments& a)
     if (!Load(a.Positional(0), image))
         return 1;
     try {
-        if (!CheckTarget(c, out))
+        if (!CheckTarget(c, a.Positional(0), out))
             return 1;
         WriteAnalysis(image, out);
     } catch (const RuntimeError& e) {
@@ -115,7 +117,7 @@ int RunPrint(ToolContext& c, const ToolArguments& a)
     if (!Load(file, image))
         return 1;
     try {
-        if (!CheckTarget(c, out))
+        if (!CheckTarget(c, file, out))
             return 1;
         PdfJob job(out, PdfChoiceOf(page));
         const QSizeF paper =

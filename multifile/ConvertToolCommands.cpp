@@ -13,6 +13,8 @@
 #include "viewer/DeleteRules.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -72,8 +74,17 @@ int RunFiles(AppState& state, const QString& folder, const QStringList& names,
     int status = 0;
     QList<std::pair<QString, QString>> held;  // names and words not yet printed
     QList<qsizetype> waitingEnds;             // for each waiting file, the held lines up to its own
-    const auto print = [](const QString& name, const QString& word) {
-        ToolPrint(name + QStringLiteral(": ") + word + u'\n');
+    // A backup that could not take the usual name (a.txt and a.csv both back up to a.bak) is
+    // named on its file's line.
+    QHash<QString, QString> movedBackups;
+    const BackupRunScope backups([&](const QString& document, const QString& backup) {
+        movedBackups.insert(QFileInfo(document).fileName(), FileNamePart(backup));
+    });
+    const auto print = [&](const QString& name, const QString& word) {
+        const QString backup = movedBackups.take(name);
+        ToolPrint(name + QStringLiteral(": ") + word +
+                  (backup.isEmpty() ? QString() : QStringLiteral(" (backup ") + backup + u')') +
+                  u'\n');
     };
     const auto commit = [&]() {
         qsizetype placed = 0;
@@ -150,6 +161,12 @@ int RunConvert(ToolContext& c, const ToolArguments& a)
                         case ConvertOutcome::Utf16Kept:
                             ToolPrintError(Utf16KeptText(name));
                             return {QStringLiteral("unchanged (UTF-16)"), true};
+                        case ConvertOutcome::NotText:
+                            ToolPrintError(reason);
+                            return {QStringLiteral("unchanged (not text)"), true};
+                        case ConvertOutcome::Lossy:
+                            ToolPrintError(reason);
+                            return {QStringLiteral("converted with ?"), true};
                         case ConvertOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
                         case ConvertOutcome::Refused: return Refused(name, reason);
                         }
@@ -183,6 +200,7 @@ int RunDeleteLines(ToolContext& c, const ToolArguments& a)
             const QList<DeleteRule> now = given.isEmpty() ? CurrentDeleteRules(state) : given;
             switch (DeleteLinesInFile(state, path, now, ToolGoing, &reason, &batch)) {
             case DeleteOutcome::Rewritten: return {QStringLiteral("rewritten"), false};
+            case DeleteOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
             case DeleteOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
             case DeleteOutcome::Refused: return Refused(name, reason);
             }

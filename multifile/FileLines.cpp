@@ -3,6 +3,8 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/RuntimeError.h"
+#include "viewer/ChunkLineEnd.h"
+#include "viewer/LineLoader.h"
 #include "viewer/Transforms.h"
 
 #include <QFile>
@@ -32,19 +34,47 @@ qsizetype SjisPieceEnd(const char* data, qsizetype limit)
 
 }  // namespace
 
-FileLines::FileLines(const QString& path)
+FileLines::FileLines(const QString& path, Cut cut) : chunks_(cut == Cut::Chunks)
 {
-    if (IsFolder(path))
-        throw RuntimeError(Err::PathFileAccess);
+    // A folder, FIFO or device is no text to read (a FIFO would wait, /dev/zero never end).
+    const FileAttributes kind = GetFileAttributes(path);
+    if (kind.exists && (kind.isFolder || kind.special))
+        throw RuntimeError(Err::PathFileAccess, path);
     file_ = OpenFile(path, QIODevice::ReadOnly);
     size_ = file_->size();
     char mark[2];
     if (size_ >= 2 && file_->read(mark, 2) == 2 && uchar(mark[0]) == 0xFF && uchar(mark[1]) == 0xFE) {
         utf16_ = true;
         consumed_ = 2;
-    } else {
-        file_->seek(0);
     }
+    if (!utf16_ || chunks_) {
+        // By the chunk rules the mark is part of line 1's first chunk.
+        file_->seek(0);
+        markAhead_ = utf16_;
+        consumed_ = 0;
+    }
+}
+
+bool FileLines::NextChunkLine(QByteArrayView* line)
+{
+    while (buffer_.size() - begin_ < kChunkSize && Fill()) {
+    }
+    const qsizetype available = buffer_.size() - begin_;
+    if (available <= 0)
+        return false;
+    const qsizetype c = std::min<qsizetype>(available, kChunkSize);
+    const char* data = buffer_.constData() + begin_;
+    const ChunkEnd e = ChunkLineEnd(reinterpret_cast<const uint8_t*>(data), c, utf16_);
+    qsizetype next = qsizetype(e.length) - (e.splitBack ? 1 : 0);
+    if (next <= 0)
+        next = c;  // a lone CR at the very end is the last line
+    const qsizetype mark = markAhead_ ? std::min<qsizetype>(2, next) : 0;
+    markAhead_ = false;
+    *line = QByteArrayView(data + mark, next - mark);
+    consumed_ += next;
+    begin_ += next;
+    ++line_;
+    return true;
 }
 
 FileLines::~FileLines() = default;
@@ -70,6 +100,8 @@ bool FileLines::Fill()
 
 bool FileLines::Next(QByteArrayView* line)
 {
+    if (chunks_)
+        return NextChunkLine(line);
     qsizetype searchFrom = begin_;
     for (;;) {
         const char* data = buffer_.constData();

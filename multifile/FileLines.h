@@ -21,8 +21,13 @@ class FileLines {
 public:
     static constexpr qsizetype kMaxLinePiece = qsizetype(4) << 20;
 
+    // How long lines are cut: in pieces of kMaxLinePiece, or by the line index's chunk rules
+    // (a line that does not end within its first 4,096 bytes is cut there, the byte-order
+    // mark counting in line 1's chunk), so that line numbers are the viewer's.
+    enum class Cut { Pieces, Chunks };
+
     // Opens the file for shared reading; throws RuntimeError when it cannot (a folder gives 75).
-    explicit FileLines(const QString& path);
+    explicit FileLines(const QString& path, Cut cut = Cut::Pieces);
     ~FileLines();
     FileLines(const FileLines&) = delete;
     FileLines& operator=(const FileLines&) = delete;
@@ -42,7 +47,8 @@ public:
     // next call. A caller that can rule out whole lines from them skips those lines at once.
     QByteArrayView Pending() const { return QByteArrayView(buffer_).sliced(begin_); }
     // Passes over the first `bytes` of Pending(), which hold `lines` whole lines (each shorter
-    // than kMaxLinePiece, the last one ended by its line end).
+    // than kMaxLinePiece, the last one ended by its line end; with Cut::Chunks each ended by a
+    // CR LF whose CR lies at most 4,094 bytes after the line's start).
     void SkipPending(qsizetype bytes, int64_t lines)
     {
         begin_ += bytes;
@@ -52,9 +58,12 @@ public:
 
 private:
     bool Fill();
+    bool NextChunkLine(QByteArrayView* line);
 
     std::unique_ptr<QFile> file_;
     bool utf16_ = false;
+    bool chunks_ = false;
+    bool markAhead_ = false;  // the byte-order mark still opens the buffer
     int64_t size_ = 0;
     int64_t consumed_ = 0;
     int64_t line_ = 0;

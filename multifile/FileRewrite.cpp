@@ -16,6 +16,9 @@ RewriteResult RewriteFile(AppState& state, const QString& path, const std::funct
                           QString* reason, RewriteBatch* batch)
 {
     const FileAttributes a = GetFileAttributes(path);
+    // A FIFO or device would hang the run or be replaced by a regular file: never rewritten.
+    if (a.exists && (a.isFolder || a.special))
+        throw RuntimeError(Err::PathFileAccess, path);
     if (a.readOnly || a.hidden) {
         if (reason != nullptr)
             *reason = a.readOnly ? QStringLiteral(u"「読み出し専用」ファイルを更新することはできません。")
@@ -30,6 +33,11 @@ RewriteResult RewriteFile(AppState& state, const QString& path, const std::funct
             return RewriteResult::Kept;  // the temporary file goes with `temp`
         bytes = temp.Device().pos();
         written = temp.Commit(batch ? CommitSync::Later : CommitSync::Now);
+    }
+    if (SameFileContent(written, path)) {
+        // Nothing changed: the file, its time and its backup stay as they are.
+        QFile::remove(written);
+        return RewriteResult::Kept;
     }
     if (batch) {
         batch->Add(path, written, bytes);

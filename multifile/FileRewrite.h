@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Guards.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,8 @@ class RewriteBatch;
 enum class RewriteResult {
     Replaced,  // the new content is in the file's place (a backup kept by the backup option);
                // with a batch: it waits in the batch to take the file's place
-    Kept,      // the writer chose not to replace: the file, its time and any backup untouched
+    Kept,      // the writer chose not to replace, or the new bytes are the old ones: the
+               // file, its time and any backup untouched
     Refused,   // a read-only or hidden file: not rewritten (`RewriteFile` gives the reason)
 };
 
@@ -39,6 +42,7 @@ RewriteResult RewriteFile(AppState& state, const QString& path, const std::funct
 // still its old version (after a kill too, its temporary file left beside it).
 class RewriteBatch {
 public:
+    // A run's files never back up over one another (BackupRunScope).
     explicit RewriteBatch(AppState& state) : state_(state) {}
     ~RewriteBatch();  // versions not put in place are deleted, their files as they were
     RewriteBatch(const RewriteBatch&) = delete;
@@ -59,6 +63,7 @@ private:
     void Drop(qsizetype from);
 
     AppState& state_;
+    BackupRunScope backups_;
     QStringList paths_;
     QStringList temps_;
     int64_t bytes_ = 0;

@@ -4,15 +4,19 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/JapaneseCodes.h"
+#include "core/Numbers.h"
 #include "core/RuntimeError.h"
 #include "multifile/FileLines.h"
 #include "viewer/Transforms.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kolbran {
@@ -40,10 +44,27 @@ bool FirstLineStartsWith(const QString& path, const QString& keyword, int code)
     return FileLineText(line, lines.IsUtf16(), code).startsWith(keyword);
 }
 
+// Why a file is not text in the code a kind reads.
+enum class NotText { No, Nul, Invalid };
+
+// A surrogate without its other half.
+bool HasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 // Kinds 0 and 1: every line decoded and encoded again in the other form, with its CR LF.
-// `Step` is asked after every line.
+// `Step` is asked after every line. A line that is not text in the source code (a NUL, bytes
+// that are no Shift_JIS character, half a surrogate pair) stops it: *notText says why.
+// Characters Shift_JIS lacks are counted in *lost.
 template <typename Step>
-bool Recode(const QString& path, bool toUtf16, QIODevice& out, Step&& step)
+bool Recode(const QString& path, bool toUtf16, QIODevice& out, Step&& step, NotText* notText, int64_t* lost)
 {
     FileLines lines(path);
     if (toUtf16)
@@ -52,7 +73,16 @@ bool Recode(const QString& path, bool toUtf16, QIODevice& out, Step&& step)
     QString carry;  // a high surrogate at the end of a piece of a very long line
     while (lines.Next(&line)) {
         if (toUtf16) {
-            Write(out, ToUtf16Le(FromSjis(line)));
+            if (line.contains('\0')) {
+                *notText = NotText::Nul;
+                return false;
+            }
+            const QString text = FromSjis(line);
+            if (text.contains(QChar::ReplacementCharacter)) {
+                *notText = NotText::Invalid;
+                return false;
+            }
+            Write(out, ToUtf16Le(text));
         } else {
             QString text = carry + FromUtf16Le(line);
             carry.clear();
@@ -61,14 +91,80 @@ bool Recode(const QString& path, bool toUtf16, QIODevice& out, Step&& step)
                 carry = text.back();
                 text.chop(1);
             }
-            Write(out, ToSjis(text));
+            if (text.contains(QChar(0))) {
+                *notText = NotText::Nul;
+                return false;
+            }
+            if (HasLoneSurrogate(text) || line.size() % 2 != 0) {
+                *notText = NotText::Invalid;
+                return false;
+            }
+            qsizetype missing = 0;
+            Write(out, ToSjis(text, &missing));
+            *lost += missing;
         }
         if (!step(lines.Position(), lines.Size()))
             return false;
     }
-    if (!carry.isEmpty())
-        Write(out, ToSjis(carry));
+    if (!carry.isEmpty()) {
+        *notText = NotText::Invalid;
+        return false;
+    }
     return true;
+}
+
+// Whether the file is text for the byte-level kinds: no NUL (in a UTF-16 file no NUL code
+// unit), and for EUC-JP and ISO-2022-JP only sequences those codes have.
+NotText CheckText(const QString& path, int kind, bool utf16)
+{
+    const std::unique_ptr<QFile> in = OpenFile(path, QIODevice::ReadOnly, FileShare::Shared);
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    int64_t offset = 0;
+    int need = 0;      // EUC-JP: trail bytes still due
+    bool ss2 = false;  // EUC-JP: the byte due follows 8E (a half-width katakana)
+    for (;;) {
+        const qint64 got = in->read(block.data(), kBlock);
+        if (got < 0)
+            ThrowFileError(*in, Err::DeviceIo);
+        if (got == 0)
+            break;
+        const auto* p = reinterpret_cast<const uchar*>(block.constData());
+        if (utf16) {
+            // Code units from offset 2 (after the mark), two bytes each.
+            for (qint64 i = (offset % 2 == 0) ? 0 : 1; i + 1 < got; i += 2)
+                if (offset + i >= 2 && p[i] == 0 && p[i + 1] == 0)
+                    return NotText::Nul;
+        } else if (std::memchr(p, 0, size_t(got))) {
+            return NotText::Nul;
+        } else if (kind == ConvertKind::FromEucJp) {
+            for (qint64 i = 0; i < got; ++i) {
+                const uchar b = p[i];
+                if (need > 0) {
+                    const bool ok = ss2 ? (b >= 0xA1 && b <= 0xDF) : (b >= 0xA1 && b <= 0xFE);
+                    if (!ok)
+                        return NotText::Invalid;
+                    --need;
+                    ss2 = false;
+                } else if (b == 0x8E) {
+                    need = 1;
+                    ss2 = true;
+                } else if (b == 0x8F) {
+                    need = 2;
+                } else if (b >= 0xA1 && b <= 0xFE) {
+                    need = 1;
+                } else if (b >= 0x80) {
+                    return NotText::Invalid;
+                }
+            }
+        } else if (kind == ConvertKind::FromIso2022Jp) {
+            for (qint64 i = 0; i < got; ++i)
+                if (p[i] >= 0x80)
+                    return NotText::Invalid;
+        }
+        offset += got;
+    }
+    return need > 0 ? NotText::Invalid : NotText::No;
 }
 
 // Kind 7 on a UTF-16 file: each line wrapped at the width in Shift_JIS bytes, written as UTF-16.
@@ -126,6 +222,25 @@ QString Utf16KeptText(const QString& name)
     return QStringLiteral(u"「") + name + QStringLiteral(u"」はUnicodeファイルのため変換しませんでした。");
 }
 
+QString NotTextKeptText(const QString& name, int kind, bool hasNul)
+{
+    if (hasNul)
+        return QStringLiteral(u"「") + name + QStringLiteral(u"」はNUL文字を含むため変換しませんでした。");
+    QString code = QStringLiteral("Shift_JIS");
+    if (kind == ConvertKind::UnicodeToSjis)
+        code = QStringLiteral("Unicode");
+    else if (kind == ConvertKind::FromEucJp || kind == ConvertKind::FromIso2022Jp)
+        code = ConvertKindCaptions()[kind];
+    return QStringLiteral(u"「") + name + QStringLiteral(u"」は") + code +
+           QStringLiteral(u"の文字でないデータを含むため変換しませんでした。");
+}
+
+QString LossyConvertedText(const QString& name, int64_t count)
+{
+    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") + StrNumber(qint64(count)) +
+           QStringLiteral(u" 個を「?」にしました。");
+}
+
 QStringList WrapLineText(const QString& content, int width)
 {
     width = std::clamp(width, 2, 256);
@@ -177,6 +292,25 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
     // Already in the form the kind writes.
     if ((kind == ConvertKind::SjisToUnicode && utf16) || (kind == ConvertKind::UnicodeToSjis && !utf16))
         return ConvertOutcome::Unchanged;
+    if (kind == ConvertKind::ToCrLf || kind == ConvertKind::ToLf) {
+        const std::unique_ptr<QFile> in = OpenFile(path, QIODevice::ReadOnly, FileShare::Shared);
+        if (LineEndsChangeNothing(kind == ConvertKind::ToCrLf ? TransformKind::ToCrLf : TransformKind::ToLf, *in,
+                                  in->size()))
+            return ConvertOutcome::Unchanged;
+    }
+    // A file that is not text (a program, a picture) would be wrecked: it stays as it is.
+    NotText notText = NotText::No;
+    const auto keptNotText = [&] {
+        if (reason)
+            *reason = NotTextKeptText(QFileInfo(path).fileName(), kind, notText == NotText::Nul);
+        return ConvertOutcome::NotText;
+    };
+    if (kind != ConvertKind::SjisToUnicode && kind != ConvertKind::UnicodeToSjis) {
+        notText = CheckText(path, kind, utf16);
+        if (notText != NotText::No)
+            return keptNotText();
+    }
+    int64_t lost = 0;
 
     bool cancelled = false;
     const auto going = [&](int64_t done, int64_t total) {
@@ -193,9 +327,9 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
                 return false;
             switch (kind) {
             case ConvertKind::SjisToUnicode:
-                return Recode(path, true, out, going);
+                return Recode(path, true, out, going, &notText, &lost);
             case ConvertKind::UnicodeToSjis:
-                return Recode(path, false, out, going);
+                return Recode(path, false, out, going, &notText, &lost);
             case ConvertKind::WordWrap:
                 if (utf16)
                     return WrapUtf16(path, options.wrapWidth, out, going);
@@ -229,7 +363,16 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
         return ConvertOutcome::Refused;
     if (cancelled)
         return ConvertOutcome::Cancelled;
-    return result == RewriteResult::Replaced ? ConvertOutcome::Converted : ConvertOutcome::Unchanged;
+    if (notText != NotText::No)
+        return keptNotText();
+    if (result != RewriteResult::Replaced)
+        return ConvertOutcome::Unchanged;
+    if (lost > 0) {
+        if (reason)
+            *reason = LossyConvertedText(QFileInfo(path).fileName(), lost);
+        return ConvertOutcome::Lossy;
+    }
+    return ConvertOutcome::Converted;
 }
 
 }  // namespace kolbran

@@ -35,6 +35,11 @@ int ConvertKindCode(int kind);
 QString ConvertQuestion(const QString& name, int kind);
 // A UTF-16 file the kind would damage, left as it was.
 QString Utf16KeptText(const QString& name);
+// A file that is not text in the code the kind reads (NUL bytes, sequences that code does
+// not have), left as it was.
+QString NotTextKeptText(const QString& name, int kind, bool hasNul);
+// A file converted to Shift_JIS with `count` characters it lacks written as "?".
+QString LossyConvertedText(const QString& name, int64_t count);
 
 struct ConvertOptions {
     int kind = ConvertKind::SjisToUnicode;
@@ -46,6 +51,10 @@ enum class ConvertOutcome {
     Converted,  // the new content took the file's place
     Unchanged,  // keyword not matched, or the file already in the kind's target form
     Utf16Kept,  // a UTF-16 file the kind would corrupt (line-end kinds, EUC/JIS/correction)
+    NotText,    // NUL bytes or sequences the kind's source code lacks: the file as it was
+                // (`reason` says why)
+    Lossy,      // converted, with characters Shift_JIS lacks written as "?" (`reason` says
+                // how many)
     Cancelled,  // stopped inside the file: the file as it was
     Refused,    // read-only or hidden: not rewritten (`reason` says why)
 };

@@ -43,7 +43,9 @@ DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QLis
         reason, batch);
     if (result == RewriteResult::Refused)
         return DeleteOutcome::Refused;
-    return cancelled ? DeleteOutcome::Cancelled : DeleteOutcome::Rewritten;
+    if (cancelled)
+        return DeleteOutcome::Cancelled;
+    return result == RewriteResult::Kept ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten;
 }
 
 }  // namespace kolbran

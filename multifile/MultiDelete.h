@@ -22,7 +22,8 @@ QList<DeleteRule> CurrentDeleteRules(const AppState& state);
 QString DeleteLinesQuestion(const AppState& state, const QString& name);
 
 enum class DeleteOutcome {
-    Rewritten,  // the file without its deleted lines (rewritten even when none was deleted)
+    Rewritten,  // the file without its deleted lines
+    Unchanged,  // no line deleted: the file and its backup left as they were
     Cancelled,  // stopped inside the file: the file as it was
     Refused,    // read-only or hidden: not rewritten (`reason` says why)
 };

@@ -27,6 +27,21 @@ TextPrintOptions MultiPrintOptions(const PrintAttributes& attributes, bool heade
     return o;
 }
 
+QString PdfFilesText(const QStringList& paths, const QString& lineBreak)
+{
+    if (paths.isEmpty())
+        return {};
+    constexpr int kShown = 20;
+    QString text = QStringLiteral(u"プリンタがないため、PDFファイルに出力しました。(") +
+                   QString::number(paths.size()) + QStringLiteral(u"件)");
+    for (qsizetype k = 0; k < std::min<qsizetype>(paths.size(), kShown); ++k)
+        text += lineBreak + QDir::toNativeSeparators(paths[k]);
+    if (paths.size() > kShown)
+        text += lineBreak + QStringLiteral(u"ほか") + QString::number(paths.size() - kShown) +
+                QStringLiteral(u"件");
+    return text;
+}
+
 QString MultiPrintErrorText(int number)
 {
     return QStringLiteral(u"印刷途中でエラーが発生しました。(") + StrNumber(number) + u')';

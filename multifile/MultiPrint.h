@@ -27,6 +27,9 @@ TextPrintOptions MultiPrintOptions(const PrintAttributes& attributes, bool heade
 
 // "印刷途中でエラーが発生しました。(" + the number with its leading blank + ")".
 QString MultiPrintErrorText(int number);
+// The end message of a run that wrote PDF files in place of a printer: where they went (the
+// first 20 paths, then how many more); empty when there are none.
+QString PdfFilesText(const QStringList& paths, const QString& lineBreak);
 
 // The number of lines of a file as the viewer splits them (no line limit). `going` is asked
 // every few thousand lines; false stops the count (the result is then -1). Throws

@@ -188,6 +188,7 @@ QString ReplaceText(QStringView text, int mode, const QString& from, const QStri
 LineReplacer::LineReplacer(int mode, QString from, QString to)
     : mode_(mode), from_(std::move(from)), to_(std::move(to))
 {
+    fromSjis_ = FoldToSjisTwins(from_);
     toSjis_ = ToSjis(to_);
     toFitsSjis_ = FromSjis(toSjis_) == to_;
     toUtf16_ = ToUtf16Le(to_);
@@ -259,7 +260,7 @@ bool LineReplacer::Replace(QByteArrayView line, bool utf16, QByteArray* out) con
     QList<qsizetype> starts;
     SjisUnits(line, &text, &starts);
     QList<Edit> edits;
-    FindEdits(text, mode_, from_, to_, edits);
+    FindEdits(text, mode_, fromSjis_, to_, edits);
     if (edits.isEmpty())
         return false;
     QByteArray bytes;

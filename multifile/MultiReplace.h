@@ -52,6 +52,7 @@ public:
 private:
     int mode_;
     QString from_;
+    QString fromSjis_;  // the search text as Shift_JIS lines decode it (〜 as its twin ～)
     QString to_;
     QByteArray toSjis_;
     QByteArray toUtf16_;

@@ -4,6 +4,7 @@
 #include "core/FileFacade.h"
 #include "core/Numbers.h"
 #include "multifile/FileLines.h"
+#include "viewer/LineLoader.h"
 #include "viewer/SearchScanner.h"
 
 #include <QFileInfo>
@@ -25,11 +26,11 @@ constexpr qsizetype kDebugLineCut = 256;
 constexpr int kLinesPerStep = 64;
 
 // Shift_JIS lines that cannot hold the needle are passed over a block at a time: the lines
-// before the first place the needle's bytes may start. Returns false at a cancel.
+// before the first place the needle's bytes may start. A line the chunk rules cut (its CR
+// more than 4,094 bytes after its start) ends the block: Next counts its pieces.
 void SkipHopelessLines(FileLines& lines, const SearchMatcher& matcher)
 {
     const QByteArrayView pending = lines.Pending();
-    // A line as long as a piece would come in pieces, each counted: leave those to Next.
     if (pending.size() < 2 || pending.size() >= FileLines::kMaxLinePiece)
         return;
     const char* p = pending.data();
@@ -40,7 +41,17 @@ void SkipHopelessLines(FileLines& lines, const SearchMatcher& matcher)
         --end;
     if (end < 2)
         return;
+    constexpr qsizetype kLastCr = kChunkSize - 2;
     int64_t count = 0;
+    qsizetype lineStart = 0;
+    // `lf`: the offset of an LF that follows a CR.
+    auto pair = [&](qsizetype lf) {
+        if (lf - 1 - lineStart > kLastCr)
+            return false;
+        lineStart = lf + 1;
+        ++count;
+        return true;
+    };
     qsizetype i = 1;
 #ifdef __SSE2__
     const __m128i lf = _mm_set1_epi8('\n');
@@ -48,13 +59,19 @@ void SkipHopelessLines(FileLines& lines, const SearchMatcher& matcher)
     for (; i + 16 <= end; i += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-        count += __builtin_popcount(
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)))));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr))));
+        for (; mask != 0; mask &= mask - 1)
+            if (!pair(i + __builtin_ctz(mask)))
+                goto done;
     }
 #endif
     for (; i < end; ++i)
-        count += (p[i] == '\n') & (p[i - 1] == '\r');
-    lines.SkipPending(end, count);
+        if (p[i] == '\n' && p[i - 1] == '\r' && !pair(i))
+            break;
+done:
+    if (count > 0)
+        lines.SkipPending(lineStart, count);
 }
 
 }  // namespace
@@ -177,7 +194,7 @@ MultiSearchOutcome SearchFiles(const QStringList& paths, const QStringList& name
             // A FIFO or a device would block or never end: only regular files are read.
             if (!QFileInfo(paths[i]).isFile())
                 throw RuntimeError(QFileInfo(paths[i]).exists() ? Err::PathFileAccess : Err::FileNotFound, paths[i]);
-            FileLines lines(paths[i]);
+            FileLines lines(paths[i], FileLines::Cut::Chunks);
             if (!going()) {
                 outcome.cancelled = true;
                 break;

@@ -72,8 +72,10 @@ int RunMultiReplace(ToolContext& context, const ToolArguments& a)
             ToolPrintError(QStringLiteral(u"「") + name + QStringLiteral(u"」は対象ﾌｧｲﾙの一覧にありません。"));
         return 1;
     }
-    if (names.isEmpty())
-        return 0;
+    if (names.isEmpty()) {
+        ToolPrintError(QStringLiteral(u"対象ファイルがありません。"));
+        return 1;
+    }
 
     state.settings.NoBackup = !backup;
     const LineReplacer replacer(mode, from.value_or(QString()), to);
@@ -82,6 +84,13 @@ int RunMultiReplace(ToolContext& context, const ToolArguments& a)
     int exitCode = 0;
     for (const QString& name : names) {
         log.BeginFile(name);
+        if (!QFileInfo(QDir(folder).filePath(name)).isFile()) {
+            // A FIFO or device is skipped with its line: reading it could hang or never end.
+            log.Note(QStringLiteral(u"※ 通常のﾌｧｲﾙではありません（変更していません）"));
+            log.EndFile();
+            exitCode = 1;
+            continue;
+        }
         try {
             const FileReplaceResult result = ReplaceInFile(state, QDir(folder).filePath(name),
                                                            replacer, log, ToolGoing, run.Batch());

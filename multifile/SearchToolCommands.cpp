@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Guards.h"
+#include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
 #include "core/ToolStop.h"
@@ -10,8 +11,7 @@
 #include "multifile/MultiSearch.h"
 #include "multifile/TreeSet.h"
 
-#include <QSaveFile>
-
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -78,15 +78,17 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
             paths.append(JoinPath(folder, n));
     }
 
-    std::unique_ptr<QSaveFile> out;
+    std::unique_ptr<OutputFile> out;
     if (!output.isEmpty()) {
-        out = std::make_unique<QSaveFile>(FromNativeSeparators(output));
+        out = std::make_unique<OutputFile>(FromNativeSeparators(output));
+        errno = 0;
         if (!out->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            ReportError(state, RuntimeError(ErrorFromFileError(out->error())), 0);
+            ReportWriteFailure(state, *out, output, Err::PathFileAccess);
             return 1;
         }
     }
     bool written = true;
+    int writeErrno = 0;  // why the listing could not be written (a full disk)
     // What gathered goes out at each file's end (and every 1 MB).
     flush = [&] {
         if (text.isEmpty())
@@ -94,7 +96,11 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
         ToolPrint(WithLfEnds(text));
         if (out) {
             const QByteArray bytes = ToSjis(text);
-            written = written && out->write(bytes) == bytes.size();
+            if (written) {
+                errno = 0;
+                written = out->write(bytes) == bytes.size();
+                writeErrno = errno;
+            }
         }
         text.clear();
     };
@@ -119,7 +125,9 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
         problem = true;
     }
     if (out && (!written || !out->commit())) {
-        ReportError(state, RuntimeError(ErrorFromFileError(out->error())), 0);
+        if (!written)
+            errno = writeErrno;
+        ReportWriteFailure(state, *out, output, Err::DiskFull);
         return 1;
     }
     return problem ? 1 : 0;

@@ -194,12 +194,9 @@ QString TreeCapWarning(qsizetype maxFiles)
     return QStringLiteral(u"対象ﾌｧｲﾙ数") + StrNumber(qint64(maxFiles - 1)) + QStringLiteral(u" 以降は、処理できません。");
 }
 
-QString TreeDisplayName(const TreeSet& set, const QString& path)
+QString TreeDisplayName(const TreeSet&, const QString& path)
 {
-    QString name = path.startsWith(set.startFolder) ? path.mid(set.startFolder.size()) : path;
-    if (name.isEmpty())
-        name = set.startFolder;
-    return ToNativeSeparators(name);
+    return ToNativeSeparators(path);
 }
 
 }  // namespace kolbran

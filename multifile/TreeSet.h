@@ -6,13 +6,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 
 namespace kolbran {
 
-// The limits of the search's folder-tree walk.
+// The limits of the search's folder-tree walk. A folder may hold any number of subfolders
+// (a few hundred are common: /usr/share/doc); the tests set a limit to see the refusal.
 struct TreeSetLimits {
-    int startSubfolders = 101;  // subfolders directly below the start folder
-    int subfolders = 4097;      // subfolders directly below any other folder
+    int startSubfolders = std::numeric_limits<int>::max();  // directly below the start folder
+    int subfolders = std::numeric_limits<int>::max();       // directly below any other folder
     qsizetype maxFiles = 65536;
 };
 
@@ -43,7 +45,8 @@ TreeSet BuildTreeSet(const QString& folder, const TreeSetHooks& hooks = {}, cons
 // The warning when the walk stopped at the cap: "対象ﾌｧｲﾙ数 65535 以降は、処理できません。"
 QString TreeCapWarning(qsizetype maxFiles = 65536);
 
-// The name a result shows: the path below the start folder with native separators.
+// The name a result shows: the whole path (the start folder as given, then the path below
+// it), with native separators, as grep -r prints it.
 QString TreeDisplayName(const TreeSet& set, const QString& path);
 
 }  // namespace kolbran

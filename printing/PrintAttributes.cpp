@@ -5,6 +5,7 @@
 #include "core/ViewerSettings.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdlib>
@@ -17,10 +18,30 @@ int16_t EncodeHeaderMode(bool pageNumbering, bool fileName, bool date)
     return int16_t(pageNumbering ? magnitude : -magnitude);
 }
 
+QString UsablePrintFontName(const QString& stored)
+{
+    const QString fallback = QStringLiteral(u"ＭＳ 明朝");
+    const QString name = stored.trimmed();
+    if (name.isEmpty())
+        return fallback;
+    // Bytes that are no Shift_JIS come back as U+FFFD, and as "?" once written again.
+    for (const QChar c : name)
+        if (c == QChar::ReplacementCharacter || c == u'?' || c.unicode() < 0x20 ||
+            c.isSurrogate() || c.category() == QChar::Other_NotAssigned ||
+            c.category() == QChar::Other_PrivateUse)
+            return fallback;
+    // A name no font answers to (written by another machine, or damaged into other
+    // characters) prints in the default font, so it is shown as that.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+        !PrintFontNames().contains(name))
+        return fallback;
+    return name;
+}
+
 PrintAttributes ReadPrintAttributes(const ViewerSettings& s)
 {
     PrintAttributes a;
-    a.FontName = s.PrintFontName.trimmed();
+    a.FontName = UsablePrintFontName(s.PrintFontName);
     a.FontSize = s.PrintFontSize.trimmed();
     a.PageNumbering = s.PrintHeader > 0;
     const int magnitude = std::abs(int(s.PrintHeader));

@@ -29,6 +29,9 @@ struct PrintAttributes {
 int16_t EncodeHeaderMode(bool pageNumbering, bool fileName, bool date);
 
 PrintAttributes ReadPrintAttributes(const ViewerSettings& settings);
+// The stored printer font name as it is used: an empty, unreadable (damaged bytes) or
+// unknown name becomes "ＭＳ 明朝".
+QString UsablePrintFontName(const QString& stored);
 void WritePrintAttributes(ViewerSettings& settings, const PrintAttributes& attributes);
 
 // A print size typed or chosen: its value in points, nothing when it is not a number or

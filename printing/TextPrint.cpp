@@ -99,7 +99,7 @@ QString PrintLineText(const QString& line, int64_t lineNumber, const TextPrintOp
 }
 
 qsizetype FitPrefix(const QString& text, int maxChars, double width,
-                    const std::function<double(const QString&)>& widthOf)
+                    const std::function<double(const QString&)>& widthOf, qsizetype hint)
 {
     const qsizetype limit = std::min<qsizetype>(text.size(), std::max(1, maxChars));
     auto wholeEnd = [&](qsizetype n) {
@@ -108,12 +108,44 @@ qsizetype FitPrefix(const QString& text, int maxChars, double width,
             return n - 1;
         return n;
     };
-    auto fits = [&](qsizetype n) { return widthOf(text.left(n)) <= width; };
+    auto fits = [&](qsizetype n) { return widthOf(QStringView(text).first(n).toString()) <= width; };
     qsizetype n = wholeEnd(limit);
-    if (n > 0 && fits(n))
-        return n;
-    // The widths grow with the length: the longest fitting start by bisection.
     qsizetype lo = 0, hi = n;  // fits(lo) (or lo == 0), !fits(hi)
+    if (hint > 0 && hint < n) {
+        // Pieces of one line are mostly alike: from the last one's length outwards in
+        // doubling steps, which brackets the end with a few short measurements instead of
+        // measuring the whole limit first.
+        if (fits(hint)) {
+            lo = hint;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype next = std::min(n, lo + step);
+                if (!fits(next)) {
+                    hi = next;
+                    break;
+                }
+                lo = next;
+                if (next == n)
+                    return n;
+            }
+        } else {
+            hi = hint;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype next = std::max<qsizetype>(0, hi - step);
+                if (next == 0) {
+                    lo = 0;
+                    break;
+                }
+                if (fits(next)) {
+                    lo = next;
+                    break;
+                }
+                hi = next;
+            }
+        }
+    } else if (n > 0 && fits(n)) {
+        return n;
+    }
+    // The widths grow with the length: the longest fitting start by bisection.
     while (hi - lo > 1) {
         const qsizetype mid = (lo + hi) / 2;
         if (fits(mid))
@@ -228,14 +260,20 @@ TextPrintResult PrintText(PaintJob& job, const TextPrintOptions& options, int64_
             continue;
         }
         bool carried = false;
+        qsizetype hint = 0;  // the last piece's length
+        qsizetype done = 0;  // characters of the line printed (not removed: a long line
+                             // would be moved once per piece)
         do {
             const double width = rightColumn ? l.RightColumnWidth : l.ColumnWidth;
-            qsizetype take = text.size();
-            if (text.size() > maxPiece || widthTwips(text) > width)
-                take = FitPrefix(text, maxPiece, width, widthTwips);
-            printRow(text.left(take));
-            text.remove(0, take);
-            carried = !text.isEmpty();
+            const QString rest = done == 0 ? text : text.mid(done, std::min<qsizetype>(text.size() - done, maxPiece + 1));
+            const bool more = text.size() - done > maxPiece;
+            qsizetype take = rest.size();
+            if (more || widthTwips(rest) > width)
+                take = FitPrefix(rest, maxPiece, width, widthTwips, hint);
+            printRow(rest.left(take));
+            hint = take;
+            done += take;
+            carried = done < text.size();
             if (step && !step(n)) {
                 result.Cancelled = true;
                 return result;

@@ -62,9 +62,10 @@ QString PrintLineText(const QString& line, int64_t lineNumber, const TextPrintOp
 int PrintNumberDigits(int digits);
 // The longest start of `text`, at most `maxChars` characters, whose width `widthOf` is at
 // most `width`; at least one character (a surrogate pair whole) so that a line always
-// moves on.
+// moves on. `hint`, a length that probably fits (the last piece's), only makes the search
+// shorter: the search widens from it and bisects, and the answer is the same.
 qsizetype FitPrefix(const QString& text, int maxChars, double width,
-                    const std::function<double(const QString&)>& widthOf);
+                    const std::function<double(const QString&)>& widthOf, qsizetype hint = 0);
 // The header line: text + " :" + the page number with one leading blank + "ﾍﾟｰｼﾞ"; when it
 // is wider than `width`, its start is replaced by "…" so that it fits.
 QString HeaderLine(const QString& text, int page, double width,

@@ -5,19 +5,24 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <deque>
 #include <vector>
 
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -84,6 +89,146 @@ void CopyBytes(QIODevice& from, QIODevice& to, int64_t length)
     }
 }
 
+// New pieces on their way in: each written under a unique name beside its own, then the
+// batch synced side by side and renamed over the pieces' names.
+class PieceBatch {
+public:
+    PieceBatch() = default;
+    PieceBatch(const PieceBatch&) = delete;
+    PieceBatch& operator=(const PieceBatch&) = delete;
+    ~PieceBatch()
+    {
+        for (const Entry& e : entries_) {
+            if (e.fd >= 0)
+                ::close(e.fd);
+            else
+                QFile::remove(e.temp);
+        }
+    }
+
+    // Copies the next `length` bytes of `source` into a new file for `pieceName`.
+    void Write(QIODevice& source, const QString& pieceName, int64_t length)
+    {
+        Entry e;
+        e.target = FromNativeSeparators(pieceName);
+        // A piece that is a link is replaced at the file it leads to; an existing piece
+        // keeps its permissions.
+        const QFileInfo old(e.target);
+        if (old.isSymLink() && old.exists())
+            e.target = old.canonicalFilePath();
+        const QFileInfo existing(e.target);
+        e.folder = existing.absolutePath();
+        QFile piece;
+#ifdef Q_OS_LINUX
+        // Unnamed until it is synced and put in place, so that a killed run leaves nothing.
+        e.fd = ::open(QFile::encodeName(e.folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (e.fd >= 0) {
+            entries_.push_back(e);
+            struct stat st {};
+            if (existing.exists() && ::stat(QFile::encodeName(e.target).constData(), &st) == 0)
+                ::fchmod(e.fd, st.st_mode & 07777);
+            // Unbuffered, so that the bytes can be copied inside the kernel.
+            if (!piece.open(e.fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+                ThrowFileError(piece, Err::PathNotFound);
+        }
+#endif
+        if (e.fd < 0) {
+            for (int attempt = 0;; ++attempt) {
+                piece.setFileName(TempName(e.folder));
+                errno = 0;
+                if (piece.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+                    break;
+                if (!piece.exists() || attempt >= 100)
+                    ThrowFileError(piece, Err::PathNotFound);
+            }
+            e.temp = piece.fileName();
+            entries_.push_back(e);
+            if (existing.exists())
+                piece.setPermissions(existing.permissions());
+        }
+        CopyBytes(source, piece, length);
+        // The disk starts on it now, so that the batch's sync has little left to wait for.
+        StartWriteBack(piece.handle(), 0, 0);
+        errno = 0;
+        piece.close();
+        if (piece.error() != QFileDevice::NoError)
+            ThrowFileError(piece, Err::DiskFull);
+        bytes_ += length;
+    }
+
+    bool Full() const { return entries_.size() >= kPieces || bytes_ >= kBytes; }
+
+    // Syncs the batch, then puts every piece in place.
+    void Commit()
+    {
+        if (entries_.empty())
+            return;
+        QStringList paths;
+        for (const Entry& e : entries_)
+            paths.append(e.fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(e.fd) : e.temp);
+        errno = 0;
+        if (!SyncFiles(paths))
+            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, entries_.front().target);
+        while (!entries_.empty()) {
+            Entry& e = entries_.front();
+            if (e.fd >= 0)
+                Name(e);
+            errno = 0;
+            if (!RenameReplacing(e.temp, e.target))
+                throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PermissionDenied, e.target);
+            entries_.pop_front();
+        }
+        bytes_ = 0;
+    }
+
+private:
+    struct Entry {
+        QString target;
+        QString folder;
+        QString temp;  // the name it is written under, or given just before it takes its place
+        int fd = -1;   // an unnamed file
+    };
+
+    static constexpr size_t kPieces = 32;
+    static constexpr int64_t kBytes = int64_t(256) << 20;
+
+    // Gives an unnamed file a unique name beside its target (one at a time: a killed run
+    // leaves at most this one).
+    static void Name(Entry& e)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(e.fd);
+        for (int attempt = 0;; ++attempt) {
+            const QString name = TempName(e.folder);
+            if (::linkat(AT_FDCWD, link.constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                e.temp = name;
+                break;
+            }
+            if (errno != EEXIST || attempt >= 100)
+                throw RuntimeError(ErrorFromErrno(errno), e.target);
+        }
+        ::close(e.fd);
+        e.fd = -1;
+#else
+        Q_UNUSED(e);
+#endif
+    }
+
+    static QString TempName(const QString& folder)
+    {
+        static const char16_t kChars[] =
+            u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QString s(6, u'x');
+        for (QChar& c : s)
+            c = QChar(kChars[QRandomGenerator::global()->bounded(62)]);
+        return folder + QStringLiteral("/.kolbran-") + s;
+    }
+
+    std::deque<Entry> entries_;
+    int64_t bytes_ = 0;
+};
+
 QString AbsolutePath(const QString& path)
 {
     return QFileInfo(FromNativeSeparators(path)).absoluteFilePath();
@@ -142,7 +287,7 @@ bool ReportMissing(AppState& state, const QString& name)
 // leaves no partial one.
 void JoinInto(const QString& output, const QString& base)
 {
-    QSaveFile file(FromNativeSeparators(output));
+    OutputFile file(FromNativeSeparators(output));
     // Unbuffered, so that the pieces can be copied inside the kernel.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(file, QFileInfo::exists(FromNativeSeparators(output)) ? Err::PermissionDenied : Err::PathNotFound);
@@ -184,31 +329,31 @@ std::optional<int> SmallestFittingScrollValue(int64_t sourceSize)
 
 void ReadB(QIODevice& source, const QString& pieceName, int64_t length)
 {
-    // The piece is written beside its name and takes it only when complete: a failed or
-    // killed split leaves each piece as it was or whole, never cut short.
-    QSaveFile piece(FromNativeSeparators(pieceName));
-    if (!piece.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        ThrowFileError(piece, Err::PathNotFound);
-    CopyBytes(source, piece, length);
-    errno = 0;
-    if (!piece.commit())
-        ThrowFileError(piece, Err::DiskFull);
+    PieceBatch batch;
+    batch.Write(source, pieceName, length);
+    batch.Commit();
 }
 
 int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize)
 {
+    // The pieces are written beside their names and take them only when complete and on
+    // the disk, a batch at a time: a failed or killed split leaves each piece as it was or
+    // whole, never cut short, and a batch costs one wait for the disk instead of one a piece.
+    PieceBatch batch;
     int64_t remaining = size;
     int n = 1;
     for (;;) {
-        const QString name = PieceName(base, n);
-        if (pieceSize >= remaining) {
-            ReadB(source, name, remaining);
-            return n;
-        }
-        ReadB(source, name, pieceSize);
+        const int64_t length = std::min(pieceSize, remaining);
+        batch.Write(source, PieceName(base, n), length);
+        if (batch.Full())
+            batch.Commit();
+        if (pieceSize >= remaining)
+            break;
         remaining -= pieceSize;
         ++n;
     }
+    batch.Commit();
+    return n;
 }
 
 void ReadK(QIODevice& output, const QString& pieceName)
@@ -217,6 +362,10 @@ void ReadK(QIODevice& output, const QString& pieceName)
         OpenFile(pieceName, QIODevice::ReadOnly | QIODevice::Unbuffered, FileShare::Shared);
     CopyBytes(*piece, output, piece->size());
     piece->close();
+    // The disk starts on what is written while the next piece is copied, so that the final
+    // sync has little left to wait for.
+    if (auto* file = qobject_cast<QFileDevice*>(&output); file && file->handle() >= 0)
+        StartWriteBack(file->handle(), 0, 0);
 }
 
 int ExistingPieceCount(const QString& base)

@@ -1,5 +1,7 @@
 #include "viewer/FileSearch.h"
 
+#include "core/TextForm.h"
+
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
@@ -588,6 +590,10 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     } catch (const RuntimeError&) {
         return std::nullopt;
     }
+    // The pass knows Shift_JIS with CR LF (and tells UTF-16 by its mark): other forms are
+    // opened and searched.
+    if (DetectsTextForm(state.settings) && !ReadTextForm(*file, true).IsLiteral())
+        return std::nullopt;
     const SearchMatcher matcher(needle, compareMode, false);
 
     Pass pass;

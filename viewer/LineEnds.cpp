@@ -238,17 +238,79 @@ CountPairsFunction ChooseCountPairs()
 
 const CountPairsFunction kCountPairs = ChooseCountPairs();
 
+// Every position of one byte (an LF or CR line end), 64 bytes at a time.
+#define KOLBRAN_FIND_BYTES_WIDE(ByteMask, data, length, byte, out)                                 \
+    int64_t n = 0;                                                                                 \
+    int64_t w = 0;                                                                                 \
+    for (; w + 64 <= length; w += 64) {                                                            \
+        Prefetch(data + w + kPrefetchDistance);                                                    \
+        uint64_t m = ByteMask(data + w, byte);                                                     \
+        while (m) {                                                                                \
+            out[n++] = uint32_t(w + std::countr_zero(m));                                          \
+            m &= m - 1;                                                                            \
+        }                                                                                          \
+    }                                                                                              \
+    for (; w < length; ++w)                                                                        \
+        if (data[w] == byte)                                                                       \
+            out[n++] = uint32_t(w);                                                                \
+    return n
+
+#ifdef KOLBRAN_X86_64
+int64_t FindBytesSse2(const uint8_t* data, int64_t length, uint8_t byte, uint32_t* out)
+{
+    KOLBRAN_FIND_BYTES_WIDE(ByteMaskSse2, data, length, byte, out);
+}
+#if defined(KOLBRAN_AVX2)
+__attribute__((target("avx2,bmi"))) int64_t FindBytesAvx2(const uint8_t* data, int64_t length,
+                                                          uint8_t byte, uint32_t* out)
+{
+    KOLBRAN_FIND_BYTES_WIDE(ByteMaskAvx2, data, length, byte, out);
+}
+#endif
+#else
+int64_t FindBytesMemchr(const uint8_t* data, int64_t length, uint8_t byte, uint32_t* out)
+{
+    int64_t n = 0;
+    const uint8_t* q = data;
+    const uint8_t* const end = data + length;
+    while (q < end && (q = static_cast<const uint8_t*>(std::memchr(q, byte, size_t(end - q))))) {
+        out[n++] = uint32_t(q - data);
+        ++q;
+    }
+    return n;
+}
+#endif
+
+using FindBytesFunction = int64_t (*)(const uint8_t*, int64_t, uint8_t, uint32_t*);
+
+FindBytesFunction ChooseFindBytes()
+{
+#if defined(KOLBRAN_AVX2)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi"))
+        return FindBytesAvx2;
+#endif
+#if defined(KOLBRAN_X86_64)
+    return FindBytesSse2;
+#else
+    return FindBytesMemchr;
+#endif
+}
+
+const FindBytesFunction kFindBytes = ChooseFindBytes();
+
 struct BlockRead {
     const uint8_t* data;
     int64_t length;
     uint32_t* out;
     int64_t count;
+    uint8_t single;  // the one-byte line end, 0 for CR LF pairs
 };
 
 void ReadBlock(void* context)
 {
     auto* r = static_cast<BlockRead*>(context);
-    r->count = kFindPairs(r->data, r->length, r->out);
+    r->count = r->single != 0 ? kFindBytes(r->data, r->length, r->single, r->out)
+                              : kFindPairs(r->data, r->length, r->out);
 }
 
 }  // namespace
@@ -264,7 +326,8 @@ CrLfCount CountCrLfPairs(const uint8_t* data, int64_t length, int64_t lineStart,
     return kCountPairs(data, length, lineStart, maxDistance);
 }
 
-CrLfPairs::CrLfPairs(const QFile& file, int64_t from) : file_(file.fileName()), nextStart_(from)
+CrLfPairs::CrLfPairs(const QFile& file, int64_t from, uint8_t single)
+    : file_(file.fileName()), nextStart_(from), single_(single), endLength_(single != 0 ? 1 : 2)
 {
     if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         done_ = true;
@@ -281,7 +344,7 @@ bool CrLfPairs::NextBlock()
 {
     count_ = 0;
     cursor_ = 0;
-    if (done_ || nextStart_ >= fileLength_ - 1) {
+    if (done_ || nextStart_ >= fileLength_ - (single_ != 0 ? 0 : 1)) {
         done_ = true;
         return false;
     }
@@ -332,8 +395,11 @@ bool CrLfPairs::NextBlock()
     }
     const uint8_t* data = mapping_->Data() + (start - mappingStart_);
     if (!pairs_)
-        pairs_ = std::make_unique_for_overwrite<uint32_t[]>(size_t(kBlock / 2 + 1));
-    BlockRead read{data, length, pairs_.get(), 0};
+        pairs_ = std::make_unique_for_overwrite<uint32_t[]>(
+            size_t(single_ != 0 ? kBlock : kBlock / 2 + 1));
+    // A one-byte line end in the byte after the block is the next block's.
+    BlockRead read{data, single_ != 0 ? std::min(kBlock, length) : length, pairs_.get(), 0,
+                   single_};
     if (!ReadViewGuarded(data, length, ReadBlock, &read)) {
         // The file was cut short: nothing more is told; the scan reads what is left.
         done_ = true;

@@ -30,12 +30,14 @@ CrLfCount CountCrLfPairs(const uint8_t* data, int64_t length, int64_t lineStart,
 
 // The CR LF pairs of a file in file order, found through memory-mapped views a block at a
 // time: the fast way for the line scan to find line ends. Only a speed-up: the scan keeps
-// its byte-by-byte rules for everything this cannot answer.
+// its byte-by-byte rules for everything this cannot answer. With `single` (LF or CR) it
+// finds that one byte instead, the line end of an LF or CR document; a "pair" is then that
+// byte, one byte long.
 class CrLfPairs {
 public:
     // Pairs from the 0-based position `from` on, in the file open as `file` (a handle of
     // its own is used, so the scan's file stays free for other reads).
-    CrLfPairs(const QFile& file, int64_t from);
+    CrLfPairs(const QFile& file, int64_t from, uint8_t single = 0);
     ~CrLfPairs();
     CrLfPairs(const CrLfPairs&) = delete;
     CrLfPairs& operator=(const CrLfPairs&) = delete;
@@ -79,7 +81,7 @@ public:
                     cursor_ = p - first;
                     return start;
                 }
-                start = cr + 2;
+                start = cr + endLength_;
                 store(start);
                 --room;
             }
@@ -109,6 +111,8 @@ private:
     int64_t count_ = 0;
     int64_t cursor_ = 0;
     int64_t blockStart_ = 0;
+    uint8_t single_ = 0;     // the one-byte line end, 0 for CR LF
+    int64_t endLength_ = 2;  // the line end's bytes
 };
 
 }  // namespace kolbran

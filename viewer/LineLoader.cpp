@@ -1,4 +1,5 @@
 #include "viewer/LineLoader.h"
+#include "viewer/ReopenAfterRewrite.h"
 
 #include "core/AppState.h"
 #include "core/CodePage.h"
@@ -20,54 +21,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 #include <optional>
 
 namespace kolbran {
 
 namespace {
-constexpr bool IsChunkEndLead(uint8_t b)
+
+// Whether the line-limit warning was shown since the user opened the document, and whether
+// the program is reopening it after its own rewrite; one per program state.
+struct LimitWarning {
+    bool warned = false;
+    bool reopening = false;
+};
+LimitWarning& LimitWarningOf(const AppState& state)
 {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA);
+    static std::map<const AppState*, LimitWarning> warnings;
+    return warnings[&state];
 }
 
-}  // namespace
-
-ChunkEnd ChunkLineEnd(const uint8_t* p, int64_t c, bool utf16)
-{
-    int64_t k = -1;
-    int terminator = 0;
-    const uint8_t* q = p;
-    const uint8_t* const end = p + c;
-    const int64_t tail = utf16 ? 3 : 2;
-    while ((q = static_cast<const uint8_t*>(std::memchr(q, 0x0D, size_t(end - q)))) != nullptr) {
-        const int64_t at = q - p;
-        // UTF-16 pieces start on a code unit: a 0D in a unit's second byte is no CR, and a
-        // cut there would leave every later character one byte off.
-        if (utf16 && at % 2 == 1) {
-            ++q;
-            continue;
-        }
-        if (at > c - tail) {
-            k = at;
-            break;
-        }
-        if (!utf16 ? q[1] == 0x0A : (q[1] == 0x00 && q[2] == 0x0A)) {
-            k = at;
-            terminator = utf16 ? 4 : 2;
-            break;
-        }
-        ++q;
-    }
-    // The step back keeps a Shift_JIS character whole; UTF-16 chunks end on a unit already.
-    if (k < 0)
-        return {c, 0,
-                !utf16 && c == kChunkSize && IsChunkEndLead(p[kChunkSize - 1]) &&
-                    !(p[kChunkSize - 2] >= 0x81 && p[kChunkSize - 2] <= 0x9F)};
-    return {k + terminator, terminator, false};
-}
-
-namespace {
 
 // The scan reads this much at a time and takes its 4,096-byte chunks from it.
 constexpr int64_t kScanBlock = 1024 * 1024;
@@ -170,14 +143,19 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
     bool firstChunk = true;
     int64_t untilStatus = interval;  // line ends until i is a multiple of the interval
 
-    // Text that is not UTF-16 finds its CR LF pairs the fast way (see CrLfPairs); the chunks
-    // below are read only where a line does not end within its first chunk.
+    // Text that is not UTF-16 finds its CR LF pairs (or its LF or CR) the fast way (see
+    // CrLfPairs); the chunks below are read only where a line does not end within its first
+    // chunk.
     std::optional<CrLfPairs> pairs;
     // Where the pairs do not help (binary data: lines cut at chunk ends) they are given up,
     // and taken up again once lines end at CR LF in a row.
     bool slowRun = false;                     // the last line end came from the chunk rules
     int64_t crLfSteps = 0;                    // the chunk-rule line ends in a row that were a CR LF
     int64_t windowLines = 0, windowSlow = 0;  // lines, and those of the chunk rules, lately
+    bool fastForm = false;                    // not UTF-16: the line ends are searched the fast way
+    uint8_t endByte = 0;                      // LF or CR for a one-byte line end, 0 for CR LF
+    int64_t endLength = 2;                    // the line end's bytes
+    uint8_t isoState = 0;                     // ISO-2022-JP: the state where a cut piece starts
 
     while (doc.TopLine != -1 && doc.File.get() == file && state.BusyFlag) {
         if (pairs) {
@@ -192,14 +170,17 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
             if (room > 0) {
                 const int64_t before = i;
                 LineIndex::Appender append(index, i + 1);
-                s = 1 + pairs->FollowNearLineEnds(s - 1, kChunkSize - 2, room, [&](int64_t start) {
-                    ++i;
-                    append.Add(start + 1);
-                });
+                s = 1 + pairs->FollowNearLineEnds(s - 1, kChunkSize - endLength, room,
+                                                  [&](int64_t start) {
+                                                      ++i;
+                                                      append.Add(start + 1);
+                                                  });
                 untilStatus -= i - before;
                 doc.TopLine = s;
-                if (i > before)
+                if (i > before) {
                     slowRun = false;
+                    isoState = 0;
+                }
                 windowLines += i - before;
             }
         }
@@ -209,9 +190,10 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
             // A pair whose CR lies within the chunk's first 4,095 bytes ends the line,
             // whatever lone CRs come before it.
             const int64_t cr = pairs->Next(s - 1);
-            if (cr >= 0 && cr - (s - 1) <= kChunkSize - 2) {
-                next = cr + 3;
+            if (cr >= 0 && cr - (s - 1) <= kChunkSize - endLength) {
+                next = cr + 1 + endLength;
                 slowRun = false;
+                isoState = 0;
                 ++windowLines;
             }
         }
@@ -242,9 +224,22 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
 
             if (firstChunk) {
                 firstChunk = false;
-                doc.IsUtf16 = c >= 2 && p[0] == 0xFF && p[1] == 0xFE;
-                if (doc.IsUtf16)
-                    index.Set(1, 3);
+                // The form comes from the sample at the file's start, which the first block
+                // holds (it is read whole, at most a block).
+                const QByteArrayView sample(block.data(),
+                                            std::min<int64_t>(blockLength, kFormSampleSize));
+                doc.Form = DetectsTextForm(state.settings) ? DetectTextForm(sample)
+                                                           : LiteralTextForm(sample);
+                doc.IsUtf16 = doc.Form.IsUtf16();
+                fastForm = !doc.IsUtf16;
+                endLength = TerminatorLength(doc.Form);
+                endByte = doc.Form.lineEnd == LineEnd::Lf   ? 0x0A
+                          : doc.Form.lineEnd == LineEnd::Cr ? 0x0D
+                                                            : 0;
+                if (fromLine <= 1 && !doc.Form.IsLiteral())
+                    doc.DisplayCode = DisplayCodeForForm(doc.Form);
+                if (FirstLineStart(doc.Form) > 0)
+                    index.Set(1, 1 + FirstLineStart(doc.Form));
                 if (fromLine > 1) {
                     i = fromLine;
                     untilStatus = (interval - i % interval) % interval + 1;
@@ -252,13 +247,13 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                     index.Set(fromLine, s);
                     doc.TopLine = s;
                 }
-                if (!doc.IsUtf16)
-                    pairs.emplace(*file, s - 1);
+                if (fastForm)
+                    pairs.emplace(*file, s - 1, endByte);
                 if (fromLine > 1)
                     continue;
             }
 
-            const ChunkEnd end = ChunkLineEnd(p, c, doc.IsUtf16);
+            const ChunkEnd end = ChunkLineEnd(doc.Form, p, c, &isoState);
             next = s + end.length;
             splitBack = end.splitBack;
             slowRun = true;
@@ -270,8 +265,8 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                 windowLines = windowSlow = 0;
             if (pairs && mostlySlow) {
                 pairs.reset();
-            } else if (!pairs && !doc.IsUtf16 && crLfSteps >= kTakeUpPairsAfter) {
-                pairs.emplace(*file, next - 1);
+            } else if (!pairs && fastForm && crLfSteps >= kTakeUpPairsAfter) {
+                pairs.emplace(*file, next - 1, endByte);
                 slowRun = false;
             }
         }
@@ -314,7 +309,9 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                 break;
             if (!quiet)
                 host.SetStatusPanel(4, LinesText(LineIndex::kMaxMemoryLines));
-            state.prompter.Message(LineLimitMessage(), MsgIcon::Warning);
+            if (!LimitWarningOf(state).warned)
+                state.prompter.Message(LineLimitMessage(), MsgIcon::Warning);
+            LimitWarningOf(state).warned = true;
             break;
         }
         if (i == std::numeric_limits<LineNumber>::max())
@@ -384,6 +381,23 @@ bool ScanLines(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLi
 }
 
 }  // namespace
+
+ReopenAfterRewrite::ReopenAfterRewrite(AppState& state)
+    : state_(state), was_(LimitWarningOf(state).reopening)
+{
+    LimitWarningOf(state_).reopening = true;
+}
+
+ReopenAfterRewrite::~ReopenAfterRewrite()
+{
+    LimitWarningOf(state_).reopening = was_;
+}
+
+QString DocumentCodeName(const OpenDocument& doc)
+{
+    return doc.Form.IsUtf8() ? QStringLiteral("UTF-8")
+                             : DisplayCodeName(doc.DisplayCode, doc.IsUtf16);
+}
 
 QString LineLimitMessage()
 {
@@ -484,6 +498,42 @@ QByteArray ReadDocumentBytes(const AppState& state, FileOffset start, int64_t le
     return bytes;
 }
 
+namespace {
+
+// The ISO-2022-JP shift state where line n starts: ASCII at a line start; for a piece of a
+// line the chunk rules cut, the state the last escape before it in the same line left.
+uint8_t Iso2022StateAtLine(const AppState& state, int64_t n)
+{
+    const QByteArray terminator = LineTerminator(state.doc.Form);
+    // A line of more than this many pieces is taken to start in ASCII.
+    constexpr int kMaxPieces = 4096;
+    for (int64_t k = n - 1, seen = 0; k >= 1 && seen < kMaxPieces; --k, ++seen) {
+        const FileOffset start = GetLineStart(state, k);
+        const QByteArray piece =
+            ReadDocumentBytes(state, start, GetLineStart(state, k + 1) - start);
+        if (piece.endsWith(terminator))
+            return 0;
+        const uint8_t a = Iso2022StateAfter(piece, 0), b = Iso2022StateAfter(piece, 1);
+        if (a == b)
+            return a;  // the piece holds an escape: it decides
+    }
+    return 0;
+}
+
+}  // namespace
+
+TextForm ReadingForm(const OpenDocument& doc)
+{
+    TextForm form = doc.Form;
+    if (form.IsUtf16() || form.IsUtf8())
+        return form;
+    // The display code decides how the other encodings are read.
+    form.encoding = doc.DisplayCode == DisplayCode::EucJp       ? TextEncoding::EucJp
+                    : doc.DisplayCode == DisplayCode::Iso2022Jp ? TextEncoding::Iso2022Jp
+                                                                : TextEncoding::ShiftJis;
+    return form;
+}
+
 void ReadLine(AppState& state, int64_t n)
 {
     OpenDocument& doc = state.doc;
@@ -492,10 +542,35 @@ void ReadLine(AppState& state, int64_t n)
         return;
     n = std::max<int64_t>(n, 1);
     const FileOffset start = GetLineStart(state, n);
-    if (doc.DisplayCode == DisplayCode::Standard || doc.IsUtf16) {
+    if (doc.DisplayCode == DisplayCode::Standard || doc.IsUtf16 || doc.Form.IsUtf8()) {
         const QByteArray bytes =
             ReadDocumentBytes(state, start, GetLineStart(state, n + 1) - start);
-        doc.LineBuffer = doc.IsUtf16 ? FromUtf16Le(bytes) : FromSjis(bytes);
+        doc.LineBuffer = doc.IsUtf16         ? FromUtf16Le(bytes)
+                         : doc.Form.IsUtf8() ? FromUtf8Strict(bytes)
+                                             : FromSjis(bytes);
+        doc.LineLength = int32_t(doc.LineBuffer.size());
+        return;
+    }
+    if (!doc.Form.IsLiteral()) {
+        // The line as indexed, converted whole (a window from the line start would run into
+        // the lines after an LF or CR): EUC-JP and ISO-2022-JP pieces are cut on characters
+        // of the code, and an ISO-2022-JP piece starts in the shift state the line left it in.
+        const TextForm form = ReadingForm(doc);
+        const QByteArray bytes =
+            ReadDocumentBytes(state, start, GetLineStart(state, n + 1) - start);
+        if (form.encoding == TextEncoding::ShiftJis) {
+            QByteArray converted;
+            try {
+                converted = ConvertWindow(doc.DisplayCode, bytes);
+            } catch (const RuntimeError& e) {
+                doc.DisplayCode = DisplayCode::Standard;
+                ReportError(state, e, 1);
+            }
+            doc.LineBuffer = FromSjis(converted);
+        } else
+            doc.LineBuffer = DecodeText(
+                form, bytes,
+                form.encoding == TextEncoding::Iso2022Jp ? Iso2022StateAtLine(state, n) : 0);
         doc.LineLength = int32_t(doc.LineBuffer.size());
         return;
     }
@@ -525,6 +600,7 @@ void ResetDocumentState(AppState& state)
     doc.TopLine = 0;
     doc.LineBuffer.clear();
     doc.IsUtf16 = false;
+    doc.Form = TextForm();
     doc.DisplayCode = DisplayCode::Standard;
     doc.LineInputMode = false;
     state.BusyFlag = false;
@@ -557,7 +633,7 @@ bool PrOpen2(AppState& state, ViewerHost& host, const QString& name, LineNumber 
         doc.FileTimestamp = QFileInfo(doc.File->fileName()).lastModified();
         doc.TopLine = 1;
         if (!quiet) {
-            host.SetStatusPanel(1, DisplayCodeName(doc.DisplayCode, doc.IsUtf16));
+            host.SetStatusPanel(1, DocumentCodeName(doc));
             host.AfterOpen();
             const int lines =
                 state.settings.LinesPerScreen > 0 ? state.settings.LinesPerScreen : 32;
@@ -588,6 +664,8 @@ bool PrOpen2(AppState& state, ViewerHost& host, const QString& name, LineNumber 
 
 void PrOpen(AppState& state, ViewerHost& host, QString name)
 {
+    if (!LimitWarningOf(state).reopening)
+        LimitWarningOf(state).warned = false;  // a new opening warns again
     const bool quiet = state.settings.QuietLoad == 1;
     if (!quiet) {
         ResetDocumentState(state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineIndex.h"
+#include "core/TextForm.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,7 @@
 namespace kolbran {
 
 struct AppState;
+struct OpenDocument;
 class ViewerHost;
 
 // Bytes scanned per step while indexing, and the most a line window reads.
@@ -33,6 +35,10 @@ void BuildLineIndex(AppState& state, ViewerHost& host, const QString& name, Line
 void BuildLineIndexByLines(AppState& state, ViewerHost& host, const QString& name,
                            LineNumber fromLine);
 
+// What status panel 1 shows for the document: the display code's name ("Unicode" for
+// UTF-16), "UTF-8" for a UTF-8 document.
+QString DocumentCodeName(const OpenDocument& doc);
+
 // "1,000,001行以降は読み込めません。": the memory form's warning for a longer file.
 QString LineLimitMessage();
 
@@ -45,10 +51,17 @@ FileOffset GetLineStart(const AppState& state, int64_t n);
 void SetLineStart(AppState& state, int64_t n, FileOffset position);
 
 // Reads line n into doc.LineBuffer and sets doc.LineLength (characters, line end
-// included). Code 0 (and every UTF-16 document): the indexed bytes. Other codes: a
-// window of up to 4,096 bytes from the line start, converted; LineLength then counts up
-// to the first CR LF. n > LineCount leaves LineBuffer empty and LineLength unchanged.
+// included). Code 0 (and every UTF-16 or UTF-8 document): the indexed bytes in the
+// document's encoding. Codes 1 and 2 of a document not in the literal form (core/TextForm.h):
+// the indexed bytes converted whole. Other codes: a window of up to 4,096 bytes from the
+// line start, converted; LineLength then counts up to the first CR LF. n > LineCount leaves
+// LineBuffer empty and LineLength unchanged.
 void ReadLine(AppState& state, int64_t n);
+
+// The form the lines of the document are read in: its own, with the encoding of the display
+// code for a document that is neither UTF-16 nor UTF-8 (code 0 Shift_JIS, 1 EUC-JP,
+// 2 ISO-2022-JP; codes 3 and 9 read as Shift_JIS here).
+TextForm ReadingForm(const OpenDocument& doc);
 
 // Up to `length` bytes of the open document from the 1-based position `start` (fewer at
 // the end of the file; nothing without a document).

@@ -87,8 +87,14 @@ QString LineTextOf(const AppState& state, QByteArrayView bytes)
     const OpenDocument& doc = state.doc;
     if (doc.IsUtf16)
         return FromUtf16Le(bytes);
+    if (doc.Form.IsUtf8())
+        return FromUtf8Strict(bytes);
     if (doc.DisplayCode == DisplayCode::Standard)
         return FromSjis(bytes);
+    // A document read in its own form converts the line whole, line end included.
+    if (!doc.Form.IsLiteral() &&
+        (doc.DisplayCode == DisplayCode::EucJp || doc.DisplayCode == DisplayCode::Iso2022Jp))
+        return DecodeText(ReadingForm(doc), bytes);
     const bool crlf = bytes.endsWith("\r\n");
     QByteArray converted = ConvertLineContent(doc.DisplayCode, bytes.chopped(crlf ? 2 : 0));
     if (crlf)

@@ -15,6 +15,24 @@ namespace {
 
 constexpr int64_t kScrollLimit = 32767;
 
+// The text box ends its rows at CR LF: an LF or CR line end becomes one, and what is left
+// of the other is data.
+QString WithCrLfLineEnds(const QString& text, LineEnd lineEnd)
+{
+    if (lineEnd == LineEnd::CrLf)
+        return text;
+    const QChar end = lineEnd == LineEnd::Lf ? u'\n' : u'\r';
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (QChar c : text) {
+        if (c == end)
+            out += QStringLiteral("\r\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString StandardBlock(AppState& state, int64_t top, int lines)
 {
     const OpenDocument& doc = state.doc;
@@ -24,14 +42,16 @@ QString StandardBlock(AppState& state, int64_t top, int lines)
     QByteArray bytes = ReadDocumentBytes(state, start, length);
     if (endLine != int64_t(doc.LineCount) + 1) {
         // The bottom line's own line end is not shown (a split piece of a long line has none).
-        if (doc.IsUtf16) {
-            if (bytes.endsWith(QByteArrayView("\r\0\n\0", 4)))
-                bytes.chop(4);
-        } else if (bytes.endsWith("\r\n")) {
-            bytes.chop(2);
-        }
+        const QByteArray terminator = LineTerminator(doc.Form);
+        if (bytes.endsWith(terminator))
+            bytes.chop(terminator.size());
     }
-    return doc.IsUtf16 ? FromUtf16Le(bytes) : FromSjis(bytes);
+    if (doc.IsUtf16)
+        return FromUtf16Le(bytes);
+    if (doc.Form.IsLiteral())
+        return FromSjis(bytes);
+    return WithCrLfLineEnds(doc.Form.IsUtf8() ? FromUtf8Strict(bytes) : FromSjis(bytes),
+                            doc.Form.lineEnd);
 }
 
 QString LineInputBlock(AppState& state, int64_t top, int lines)
@@ -73,11 +93,13 @@ ScreenContent BuildScreenText(AppState& state, const ScreenRequest& request)
             ReadLine(state, i);
             screen.text += QStringView(doc.LineBuffer).chopped(std::min<qsizetype>(1, doc.LineBuffer.size()));
         }
-    } else if (doc.DisplayCode != DisplayCode::Standard && !doc.IsUtf16) {
+    } else if (doc.DisplayCode != DisplayCode::Standard && !doc.IsUtf16 && !doc.Form.IsUtf8()) {
         for (int64_t i = top; i <= last && i <= doc.LineCount; ++i) {
             ReadLine(state, i);
             screen.text += QStringView(doc.LineBuffer).left(doc.LineLength);
         }
+        if (!doc.Form.IsLiteral())
+            screen.text = WithCrLfLineEnds(screen.text, doc.Form.lineEnd);
     } else {
         screen.text = StandardBlock(state, top, lines);
     }

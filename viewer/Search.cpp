@@ -40,17 +40,15 @@ private:
 }  // namespace
 
 LineSearch::LineSearch(AppState& state)
-    : state_(state),
-      needle_(state.SearchString),
-      matcher_(needle_, state.SearchCompareMode, state.doc.IsUtf16),
-      reader_(state),
-      matcherUtf16_(state.doc.IsUtf16)
+    : state_(state), needle_(state.SearchString),
+      matcher_(needle_, state.SearchCompareMode, ReadingForm(state.doc).encoding), reader_(state),
+      matcherUtf16_(state.doc.IsUtf16), matcherEncoding_(ReadingForm(state.doc).encoding)
 {
 }
 
 bool LineSearch::UseBlock(LineNumber n, bool forwards)
 {
-    if (state_.doc.IsUtf16 != matcherUtf16_)
+    if (state_.doc.IsUtf16 != matcherUtf16_ || ReadingForm(state_.doc).encoding != matcherEncoding_)
         return false;
     if (reader_.Holds(n))
         return true;
@@ -73,7 +71,9 @@ int LineSearch::TestLine(LineNumber n, bool forwards)
                 return 0;
             // The line's text exactly as ReadLine gives it for these bytes.
             const QByteArrayView view(bytes, size);
-            QString text = doc.IsUtf16 ? FromUtf16Le(view) : FromSjis(view);
+            QString text = doc.IsUtf16         ? FromUtf16Le(view)
+                           : doc.Form.IsUtf8() ? FromUtf8Strict(view)
+                                               : FromSjis(view);
             const int position = matcher_.Find(text);
             if (position > 0) {
                 doc.LineBuffer = text;
@@ -209,6 +209,15 @@ int CharactersBeforeLine(const AppState& state, const QString& screenText, LineN
     const FileOffset d = GetLineStart(state, foundLine) - GetLineStart(state, state.doc.TopLine);
     if (d <= 0)
         return 0;
+    // Other forms: the rows of the screen above the found line.
+    if (!state.doc.IsUtf16 && !state.doc.Form.IsLiteral()) {
+        int64_t rows = foundLine - state.doc.TopLine;
+        qsizetype i = 0;
+        for (; i < screenText.size() && rows > 0; ++i)
+            if (screenText[i] == u'\n')
+                --rows;
+        return int(i);
+    }
     // UTF-16 documents: the distance is two bytes per character of the screen text.
     if (state.doc.IsUtf16)
         return int(std::min<FileOffset>(d / 2, screenText.size()));

@@ -63,6 +63,7 @@ private:
     SearchMatcher matcher_;
     LineBlockReader reader_;
     bool matcherUtf16_;
+    TextEncoding matcherEncoding_;  // the encoding the matcher's byte pattern is for
     QString foundText_;
 };
 

@@ -143,19 +143,34 @@ FirstLastAvx2(const unsigned char* p, qsizetype& s, qsizetype length, qsizetype 
 }  // namespace
 
 SearchMatcher::SearchMatcher(const QString& needle, int compareMode, bool utf16)
-    : needle_(needle), sensitivity_(compareMode == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive)
+    : SearchMatcher(needle, compareMode, utf16 ? TextEncoding::Utf16Le : TextEncoding::ShiftJis)
 {
-    if (!needle_.isEmpty())
-        BuildPrefilter(utf16);
+}
+
+SearchMatcher::SearchMatcher(const QString& needle, int compareMode, TextEncoding encoding)
+    // Shift_JIS text decodes 81 60 to the full-width twin of the 〜 a user types.
+    : needle_(encoding == TextEncoding::ShiftJis ? FoldToSjisTwins(needle) : needle),
+      sensitivity_(compareMode == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive)
+{
+    if (!needle_.isEmpty() && (encoding == TextEncoding::ShiftJis ||
+                               encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf8))
+        BuildPrefilter(encoding);
+    // A text that did not come from Shift_JIS bytes (the editor's) may hold either form.
+    if (encoding == TextEncoding::ShiftJis)
+        for (char16_t twin : {0xFF5E, 0xFF0D, 0x2225, 0xFFE0, 0xFFE1, 0xFFE2})
+            foldText_ = foldText_ || needle_.contains(QChar(twin));
 }
 
 int SearchMatcher::Find(QStringView text) const
 {
+    if (foldText_)
+        return int(FoldToSjisTwins(text).indexOf(needle_, 0, sensitivity_)) + 1;
     return int(text.indexOf(needle_, 0, sensitivity_)) + 1;
 }
 
-void SearchMatcher::BuildPrefilter(bool utf16)
+void SearchMatcher::BuildPrefilter(TextEncoding encoding)
 {
+    const bool utf16 = encoding == TextEncoding::Utf16Le;
     // For each character: its byte classes (one per byte), or none when unusable.
     std::vector<std::vector<std::array<bool, 256>>> perChar;
     for (QChar qc : needle_) {
@@ -165,7 +180,29 @@ void SearchMatcher::BuildPrefilter(bool utf16)
             perChar.push_back({});
             continue;
         }
-        if (utf16) {
+        if (encoding == TextEncoding::Utf8) {
+            // Every character that matches, by its UTF-8 bytes; a mix of lengths (a letter
+            // whose other case takes more bytes) gives no pattern for this character.
+            int length = 0;
+            bool mixed = false;
+            for (int d = 0; d < 0x10000 && !mixed; ++d) {
+                if (QChar::isSurrogate(char16_t(d)) || !SameChar(char16_t(d), c, sensitivity_))
+                    continue;
+                const char16_t unit = char16_t(d);
+                const QByteArray bytes = QStringView(&unit, 1).toUtf8();
+                if (length == 0) {
+                    length = int(bytes.size());
+                    classes.assign(size_t(length), {});
+                } else if (length != bytes.size()) {
+                    mixed = true;
+                    break;
+                }
+                for (int i = 0; i < length; ++i)
+                    classes[size_t(i)][uint8_t(bytes[i])] = true;
+            }
+            if (mixed)
+                classes.clear();
+        } else if (utf16) {
             classes.assign(2, {});
             for (int d = 0; d < 0x10000; ++d)
                 if (!QChar::isSurrogate(char16_t(d)) && SameChar(char16_t(d), c, sensitivity_)) {
@@ -341,8 +378,8 @@ bool LineBlockReader::Load(LineNumber n, bool forwards)
     Drop();
     OpenDocument& doc = state_.doc;
     // Other display codes convert a window that reaches past the line: read line by line.
-    if (!doc.HasFile() || doc.LineInputMode || (doc.DisplayCode != 0 && !doc.IsUtf16) || n < 1 ||
-        n > doc.LineCount)
+    if (!doc.HasFile() || doc.LineInputMode ||
+        (doc.DisplayCode != 0 && !doc.IsUtf16 && !doc.Form.IsUtf8()) || n < 1 || n > doc.LineCount)
         return false;
     const LineNumber count = doc.LineCount;
     auto start = [&](LineNumber line) { return GetLineStart(state_, line); };

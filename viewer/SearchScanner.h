@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineIndex.h"
+#include "core/TextForm.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,9 @@ struct AppState;
 class SearchMatcher {
 public:
     SearchMatcher(const QString& needle, int compareMode, bool utf16);
+    // The byte pattern of the needle in `encoding`: Shift_JIS, UTF-16LE or UTF-8 (the
+    // others are searched in their converted text, without a byte pattern).
+    SearchMatcher(const QString& needle, int compareMode, TextEncoding encoding);
 
     // The 1-based position of the needle in `text`, 0 when absent.
     int Find(QStringView text) const;
@@ -40,10 +44,11 @@ public:
     bool MayStartAt(const char* bytes, qsizetype length, qsizetype s) const;
 
 private:
-    void BuildPrefilter(bool utf16);
+    void BuildPrefilter(TextEncoding encoding);
 
     QString needle_;
     Qt::CaseSensitivity sensitivity_;
+    bool foldText_ = false;  // the needle holds a full-width twin: the text is folded too
     bool neverFound_ = false;
     // A run of byte classes that every occurrence's bytes contain; empty means no filter.
     std::vector<std::array<bool, 256>> classes_;

@@ -24,7 +24,9 @@ int RunFind(ToolContext& context, const ToolArguments& a)
 {
     const QStringList& positional = a.Positionals();
     const bool caseSensitive = a.IsSet("case");
-    const int code = a.DisplayCode();
+    std::optional<int> code;
+    if (a.IsSet(QStringLiteral("code")))
+        code = a.DisplayCode();
 
     AppState& state = context.state;
     state.SearchString = positional[0];
@@ -32,14 +34,16 @@ int RunFind(ToolContext& context, const ToolArguments& a)
     // Under the standard code most files are answered from their bytes in one pass; the
     // others are opened and searched as the viewer does.
     std::optional<SearchResults> found;
-    if (code == 0)
+    if (code.value_or(0) == 0)
         found = FindInFileBytes(state, positional[1], state.SearchString, state.SearchCompareMode);
     if (!found) {
         ViewerHost host;
         PrOpen(state, host, positional[1]);
         if (!state.doc.HasFile())
             return 1;
-        state.doc.DisplayCode = code;
+        // Without --code a document keeps the code its form was found in.
+        if (code)
+            state.doc.DisplayCode = *code;
         SearchView view;
         found = BuildResultList(state, view);
     }
@@ -49,6 +53,9 @@ int RunFind(ToolContext& context, const ToolArguments& a)
         QStringView text = results.texts[qsizetype(i)];
         if (text.endsWith(QStringLiteral("\r\n")))
             text.chop(2);
+        else if (!state.doc.Form.IsLiteral() && state.doc.Form.lineEnd != LineEnd::CrLf &&
+                 text.endsWith(state.doc.Form.lineEnd == LineEnd::Lf ? u'\n' : u'\r'))
+            text.chop(1);
         out += QString::number(results.lines[i]);
         out += u'\t';
         out += text;

@@ -4,6 +4,7 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Guards.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Transforms.h"
@@ -61,12 +62,17 @@ void ReopenForReading(AppState& state)
 
 }  // namespace
 
-void CheckDocumentUnchanged(const AppState& state)
+bool DocumentChangedElsewhere(const AppState& state)
 {
     QFileInfo info(FromNativeSeparators(state.doc.DocumentName));
     info.refresh();
-    if (!info.exists() || info.size() != state.doc.FileLength ||
-        info.lastModified() != state.doc.FileTimestamp)
+    return !info.exists() || info.size() != state.doc.FileLength ||
+           info.lastModified() != state.doc.FileTimestamp;
+}
+
+void CheckDocumentUnchanged(const AppState& state)
+{
+    if (DocumentChangedElsewhere(state))
         throw RuntimeError(Err::FileAlreadyOpen, state.doc.DocumentName);
 }
 
@@ -170,20 +176,36 @@ void SpliceLines(AppState& state, LineNumber first, LineNumber last,
         middleBytes = ToSjis(middle);
     }
 
+    const auto writeAll = [&](QFile& out) {
+        CopyDocumentBytes(state, 1, GetLineStart(state, int64_t(first) + keptBefore), out, io);
+        WriteBytes(out, middleBytes, io);
+        // The rest of the file, also what lies past the last indexed line.
+        CopyDocumentBytes(state, GetLineStart(state, int64_t(last) + 1 - keptAfter),
+                          FileOffset(doc.File->size()) + 1, out, io);
+    };
+    if (!inPlace && OutputTargetOf(io.output) != OutputTarget::Replace) {
+        // A device or FIFO takes the bytes straight (-o /dev/stdout); nothing else that is not
+        // a regular file is written.
+        if (OutputTargetOf(io.output) == OutputTarget::Refused)
+            throw RuntimeError(Err::PathFileAccess, io.output);
+        OutputFile direct(io.output);
+        if (!direct.open(QIODevice::WriteOnly))
+            ThrowFileError(direct, Err::PathFileAccess);
+        writeAll(direct);
+        if (!direct.commit())
+            ThrowFileError(direct, Err::DiskFull);
+        return;
+    }
     const QString target = inPlace ? doc.DocumentName : io.output;
     TempOutput temp(target, QStringLiteral(".kolbran-edit-"));
-    CopyDocumentBytes(state, 1, GetLineStart(state, int64_t(first) + keptBefore), temp.File(), io);
-    WriteBytes(temp.File(), middleBytes, io);
-    // The rest of the file, also what lies past the last indexed line.
-    CopyDocumentBytes(state, GetLineStart(state, int64_t(last) + 1 - keptAfter),
-                      FileOffset(doc.File->size()) + 1, temp.File(), io);
+    writeAll(temp.File());
     // In place, the new content is on the disk before it takes the document's name.
     const QString written = temp.Commit(inPlace ? CommitSync::Now : CommitSync::None);
     if (!inPlace) {
         // Another file: it takes the new content in one step; the document stays as it is.
         SetPermissionBits(written, 0644);
         errno = 0;
-        if (!RenameReplacing(written, FromNativeSeparators(io.output))) {
+        if (!RenameReplacing(written, FromNativeSeparators(RewriteTarget(io.output)))) {
             const int saved = errno;
             QFile::remove(written);
             throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, io.output);

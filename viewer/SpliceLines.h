@@ -23,6 +23,8 @@ QStringList ReadRangeLines(const AppState& state, LineNumber first, LineNumber l
 // counts as one character starting there), or -1.
 qsizetype FirstUnsavableChar(QStringView text);
 
+// true when the document's size or time is no longer what it was indexed with.
+bool DocumentChangedElsewhere(const AppState& state);
 // Throws RuntimeError 55 when the document's size or time is no longer what it was indexed
 // with (another program changed it).
 void CheckDocumentUnchanged(const AppState& state);

@@ -1,5 +1,8 @@
 #include "core/AppState.h"
+#include "core/FileFacade.h"
 #include "core/JapaneseCodes.h"
+#include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "core/ToolRegistry.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ScreenText.h"
@@ -51,7 +54,10 @@ int RunIndex(ToolContext& context, const ToolArguments& a)
 int RunView(ToolContext& context, const ToolArguments& a)
 {
     const QString file = a.Positional(0);
-    const int code = a.DisplayCode();
+    // Without --code a document keeps the code its form was found in.
+    std::optional<int> code;
+    if (a.IsSet(QStringLiteral("code")))
+        code = a.DisplayCode();
     const qint64 top = a.Number(QStringLiteral("top"), 1, kNoMaximum, 1);
     const int lines = int(a.Number(QStringLiteral("lines"), 22, 56, 32));
     const bool numbers = a.IsSet(QStringLiteral("numbers"));
@@ -62,7 +68,9 @@ int RunView(ToolContext& context, const ToolArguments& a)
     PrOpen(state, host, file);
     if (!state.doc.HasFile())
         return 1;
-    state.doc.DisplayCode = code;
+    // Without --code a document keeps the code its form was found in.
+    if (code)
+        state.doc.DisplayCode = *code;
     ScreenRequest request;
     request.topLine = top;
     request.linesPerScreen = lines;
@@ -82,10 +90,52 @@ int RunView(ToolContext& context, const ToolArguments& a)
     return 0;
 }
 
+const ToolSyntax kDetectSyntax{
+    {{QStringLiteral("FILE"), QStringLiteral("the files to look at"), ToolArgument::Any}},
+    {Hidden(ForceOption())},
+};
+
+// One line per file, "NAME: ENCODING LINE-END", as detection finds it (whatever the setting
+// says: it is what the viewer would find with detection on).
+int RunDetect(ToolContext&, const ToolArguments& a)
+{
+    const QStringList files = a.PositionalsFrom(0);
+    if (files.isEmpty())
+        throw ToolUsageError(QStringLiteral("missing argument FILE"));
+    int status = 0;
+    QString out;
+    for (const QString& name : files) {
+        try {
+            const FileAttributes attributes = GetFileAttributes(name);
+            if (!attributes.exists)
+                throw RuntimeError(Err::FileNotFound, name);
+            if (attributes.isFolder)
+                throw RuntimeError(Err::PathFileAccess, name);
+            const auto file = OpenFile(name, int(QIODevice::ReadOnly), FileShare::Shared);
+            const TextForm form = ReadTextForm(*file, true);
+            out +=
+                name + QStringLiteral(": ") + EncodingName(form) + u' ' + LineEndName(form) + u'\n';
+        } catch (const RuntimeError& e) {
+            // The lines so far first, so that the error stands in the files' order.
+            ToolPrint(out);
+            out.clear();
+            ToolPrintError(QStringLiteral("kolbran-tool detect: ") + name + QStringLiteral(": ") +
+                           e.Description());
+            status = 1;
+        }
+    }
+    ToolPrint(out);
+    return status;
+}
+
 }  // namespace
 
 void RegisterViewerToolCommands(ToolRegistry& registry)
 {
+    registry.Add(
+        QStringLiteral("detect"),
+        QStringLiteral("prints each file's character code and line end as the viewer finds them"),
+        kDetectSyntax, RunDetect, false);
     registry.Add(
         QStringLiteral("index"),
         QStringLiteral("builds the line index as the viewer does and prints the line count"),

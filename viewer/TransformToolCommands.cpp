@@ -46,7 +46,7 @@ const ToolSyntax kSaveCodeSyntax{
          "the code FILE is in: 1 EUC-JP, 2 ISO-2022-JP, 3 EBCDIK, 9 invalid bytes corrected"}} +
         OutputOptions(),
     "FILE --code 1|2|3|9 [-o OUT] [--force]"};
-const ToolSyntax kCopySyntax{{kFile, kFrom, kTo}, {DisplayCodeOption(), Hidden(ForceOption())}};
+const ToolSyntax kCopySyntax{{{"FILE", "the file to read"}, kFrom, kTo}, {DisplayCodeOption(), Hidden(ForceOption())}};
 const ToolSyntax kLineDeleteSyntax{{kFile, kFrom, kTo}, OutputOptions()};
 
 // The document as the main window holds it for a rewrite: named, open for reading,
@@ -88,7 +88,11 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
             return 1;
         if (options.kind == TransformKind::WordWrap && options.wrapWidth >= state.doc.FileLength)
             return 0;  // nothing longer than a piece: the file stays as it is
-        RewriteDocument(state, options, ToolProgressGoing(context, state.doc.FileLength));
+        bool unchanged = false;
+        RewriteDocument(state, options, ToolProgressGoing(context, state.doc.FileLength), &unchanged);
+        if (unchanged)
+            ToolPrint(file +
+                      QStringLiteral(": unchanged\n"));  // the file and its backup as they were
         return 0;
     }
     state.doc.File.reset();
@@ -152,13 +156,20 @@ int RunLineCopy(ToolContext& c, const ToolArguments& a)
     const auto [from, to] = LineArguments(a);
     AppState& state = c.state;
     ViewerHost host;
+    // Every line of the document, past the viewer's 1,000,000, as splice and replace reach.
+    UseDiskIndexForNextOpen(state);
     PrOpen(state, host, a.Positional(0));
     if (!state.doc.HasFile())
         return 1;
-    state.doc.DisplayCode = state.doc.IsUtf16 ? 0 : a.DisplayCode();
+    // Without --code a document keeps the code its form was found in.
+    state.doc.DisplayCode = state.doc.IsUtf16 ? 0
+                            : a.IsSet(QStringLiteral("code")) ? a.DisplayCode()
+                                                              : state.doc.DisplayCode;
     const LineText collected = CollectLineText(state, from, to);
     QString text = collected.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (state.doc.Form.lineEnd == LineEnd::Cr && !state.doc.IsUtf16)
+        text.replace(u'\r', u'\n');
     ToolPrint(text);
     ResetDocumentState(state);
     if (collected.stoppedAt != 0) {
@@ -175,6 +186,7 @@ int RunLineDelete(ToolContext& c, const ToolArguments& a)
     const QString output = a.Value("o");
     AppState& state = c.state;
     ViewerHost host;
+    UseDiskIndexForNextOpen(state);
     PrOpen(state, host, a.Positional(0));
     if (!state.doc.HasFile())
         return 1;

@@ -5,6 +5,7 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QFile>
@@ -32,6 +33,12 @@ constexpr qsizetype kLongLine = 1 << 20;   // a line this long may be handled in
     if (const auto* file = qobject_cast<const QFileDevice*>(&device))
         ThrowFileError(*file, fallback);
     throw RuntimeError(fallback);
+}
+
+[[noreturn]] void ThrowCutShort(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    throw RuntimeError(Err::InputPastEnd, file ? file->fileName() : QString());
 }
 
 // The run's input and output. The input comes by positioned reads into a buffer that
@@ -76,10 +83,8 @@ public:
         const qint64 got = in_.read(buf_.data() + end_, want);
         if (got < 0)
             ThrowDeviceError(in_, Err::DeviceIo);
-        if (got == 0) {
-            size_ = readPos_;  // cut short by another program meanwhile
-            return false;
-        }
+        if (got == 0)  // cut short by another program meanwhile: no partial output
+            ThrowCutShort(in_);
         end_ += qsizetype(got);
         readPos_ += got;
         return true;
@@ -422,6 +427,7 @@ bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
 bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
 {
     bool heldCr = false;
+    bool afterCr = false;  // the byte before the chunk is a CR
     while (io.Available() > 0 || io.ReadMore()) {
         const qsizetype n = std::min(io.Available(), kChunk);
         const char* s = io.Data();
@@ -432,7 +438,9 @@ bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
             w += to - from;
         };
         switch (o.kind) {
-        case TransformKind::ToCrLf:
+        case TransformKind::ToCrLf: {
+            // An LF that already follows a CR stays as it is: a CR LF file is not changed.
+            const char* const start = s;
             while (s < e) {
                 const char* lf = static_cast<const char*>(std::memchr(s, '\n', size_t(e - s)));
                 if (!lf) {
@@ -440,23 +448,24 @@ bool RunLineEnds(const TransformOptions& o, Pipe& io, Stepper& stepper)
                     break;
                 }
                 copy(s, lf);
-                *w++ = '\r';
+                if (!(lf > start ? lf[-1] == '\r' : afterCr))
+                    *w++ = '\r';
                 *w++ = '\n';
                 s = lf + 1;
             }
+            afterCr = e[-1] == '\r';
             break;
+        }
         case TransformKind::ToLf:
-            // A CR is held back: before an LF it is dropped, before another CR too (that
-            // one is held), before anything else written.
+            // A CR is held back: before an LF it is dropped (only CR LF becomes LF), before
+            // anything else written, another CR being held in its place.
             while (s < e) {
                 if (heldCr) {
                     const char c = *s++;
-                    if (c == '\r')
-                        continue;
-                    heldCr = false;
-                    if (c != '\n')
-                        *w++ = '\r';
-                    *w++ = c;
+                    *w++ = c == '\n' ? '\n' : '\r';
+                    heldCr = c == '\r';
+                    if (c != '\n' && c != '\r')
+                        *w++ = c;
                     continue;
                 }
                 const char* cr = static_cast<const char*>(std::memchr(s, '\r', size_t(e - s)));
@@ -646,6 +655,48 @@ bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, 
     return stepper.Step(size);
 }
 
+bool LineEndsChangeNothing(TransformKind kind, QIODevice& in, int64_t size)
+{
+    std::vector<char> block(static_cast<size_t>(kReadBlock));
+    bool afterCr = false;  // the byte before the block is a CR
+    for (int64_t pos = 0; pos < size;) {
+        if (!in.seek(pos))
+            ThrowDeviceError(in, Err::DeviceIo);
+        const qint64 got = in.read(block.data(), std::min<int64_t>(kReadBlock, size - pos));
+        if (got < 0)
+            ThrowDeviceError(in, Err::DeviceIo);
+        if (got == 0)
+            break;
+        const char* const s = block.data();
+        const char* const e = s + got;
+        switch (kind) {
+        case TransformKind::ToCrLf:
+            // Every LF follows a CR.
+            for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)))); ++p)
+                if (!(p > s ? p[-1] == '\r' : afterCr))
+                    return false;
+            break;
+        case TransformKind::ToLf:
+            // No CR is followed by an LF.
+            if (afterCr && s[0] == '\n')
+                return false;
+            for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)))); ++p)
+                if (p + 1 < e && p[1] == '\n')
+                    return false;
+            break;
+        case TransformKind::RemoveLineEnds:
+            if (std::memchr(s, '\n', size_t(got)) || std::memchr(s, '\r', size_t(got)))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        afterCr = e[-1] == '\r';
+        pos += got;
+    }
+    return true;
+}
+
 namespace {
 
 // A temporary file whose data starts on its way to the disk every 8 MiB written.
@@ -681,8 +732,11 @@ struct TempOutput::Impl {
 
 TempOutput::TempOutput(const QString& target, const QString& prefix) : impl_(new Impl)
 {
-    const QString folder = QFileInfo(FromNativeSeparators(target)).absolutePath();
-    impl_->file.setFileTemplate(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
+    // Beside the file a rewrite replaces: a link's target, not the link.
+    const QString folder = QFileInfo(FromNativeSeparators(RewriteTarget(target))).absolutePath();
+    RemoveStaleTemporaries(folder);
+    impl_->file.setFileTemplate(folder + u'/' + TemporaryNamePrefix(prefix) +
+                                QStringLiteral("XXXXXX"));
     errno = 0;
     if (!impl_->file.open()) {
         const int saved = errno;
@@ -750,7 +804,8 @@ TransformOptions DocumentTransformOptions(const AppState& state, TransformKind k
     return o;
 }
 
-bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step)
+bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step,
+                     bool* unchanged)
 {
     QFile* in = state.doc.File.get();
     if (!in || !in->isOpen())
@@ -762,7 +817,9 @@ bool RewriteDocument(AppState& state, const TransformOptions& options, const Tra
             return false;
         path = temp.Commit(CommitSync::Now);
     }
-    ReplaceWithBackup(state, path);
+    const ReplaceOutcome outcome = ReplaceWithBackup(state, path);
+    if (unchanged != nullptr)
+        *unchanged = outcome.unchanged;
     return true;
 }
 
@@ -770,6 +827,21 @@ bool TransformFileTo(const QString& source, const QString& output, const Transfo
                      const TransformStep& step)
 {
     const std::unique_ptr<QFile> in = OpenFile(source, QIODevice::ReadOnly, FileShare::Shared);
+    switch (OutputTargetOf(output)) {
+    case OutputTarget::Refused: throw RuntimeError(Err::PathFileAccess, output);
+    case OutputTarget::Stream: {
+        // A device or FIFO takes the bytes as they come (-o /dev/stdout).
+        OutputFile direct(output);
+        if (!direct.open(QIODevice::WriteOnly))
+            ThrowFileError(direct, Err::PathFileAccess);
+        if (!RunTransform(options, *in, in->size(), direct, step))
+            return false;
+        if (!direct.commit())
+            ThrowFileError(direct, Err::DiskFull);
+        return true;
+    }
+    case OutputTarget::Replace: break;
+    }
     QString path;
     {
         TempOutput temp(output);
@@ -779,7 +851,7 @@ bool TransformFileTo(const QString& source, const QString& output, const Transfo
     }
     QFile::setPermissions(path, QFile::permissions(FromNativeSeparators(source)) | QFile::WriteOwner);
     errno = 0;
-    if (!RenameReplacing(path, output)) {
+    if (!RenameReplacing(path, FromNativeSeparators(RewriteTarget(output)))) {
         const int saved = errno;
         QFile::remove(path);
         throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, output);
@@ -789,6 +861,9 @@ bool TransformFileTo(const QString& source, const QString& output, const Transfo
 
 bool FileIsUtf16(const QString& path)
 {
+    // Only a regular file is looked into: opening a FIFO would wait for a writer.
+    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+        return false;
     QFile f(FromNativeSeparators(path));
     if (!f.open(QIODevice::ReadOnly))
         return false;

@@ -60,6 +60,11 @@ using TransformStep = std::function<bool(int64_t done, int64_t total)>;
 bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, QIODevice& out,
                   const TransformStep& step);
 
+// Whether a line-end transform (ToCrLf, ToLf, RemoveLineEnds) would write the `size` bytes of
+// `in` as they are: the file is already in that form. Reads from the start up to the first
+// byte the transform would change. Throws RuntimeError on a read failure.
+bool LineEndsChangeNothing(TransformKind kind, QIODevice& in, int64_t size);
+
 // How TempOutput::Commit leaves the data: as written (the file is not to replace another),
 // on the disk, or on its way there (the caller syncs it, with others, before it replaces a file).
 enum class CommitSync { None, Now, Later };
@@ -95,7 +100,9 @@ TransformOptions DocumentTransformOptions(const AppState& state, TransformKind k
 // the transform into a temporary file beside it, then ReplaceWithBackup. Returns false
 // when `step` stopped the run: the temporary file is deleted, the document untouched.
 // Throws RuntimeError (the document then as ReplaceWithBackup leaves it).
-bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step);
+// `unchanged` (when given) tells whether the new bytes were the old ones (nothing replaced).
+bool RewriteDocument(AppState& state, const TransformOptions& options, const TransformStep& step,
+                     bool* unchanged = nullptr);
 
 // The transform of `source` into `output` (a new file beside it, then one rename that
 // replaces an existing `output`). Returns false when stopped. Throws RuntimeError.

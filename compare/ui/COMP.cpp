@@ -1,6 +1,7 @@
 #include "compare/ui/COMP.h"
 
 #include "compare/Compare.h"
+#include "compare/ui/ListingView.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/EventLoop.h"
@@ -11,6 +12,7 @@
 #include "core/ui/FileDrop.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFont>
@@ -18,13 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,12 +65,13 @@ COMP::COMP(AppState& state, QWidget* parent)
       Text4(Named(new QLineEdit(this), "Text4")),
       Label3_1(Named(new QLabel(QStringLiteral(u"表示する文字数(&C)："), this), "Label3_1")),
       Text5(Named(new QLineEdit(this), "Text5")),
+      Check1(Named(new QCheckBox(QStringLiteral(u"最小差分で比較する(&D)"), this), "Check1")),
       Command4(Named(new QPushButton(QStringLiteral(u"実　行"), this), "Command4")),
       Command5(Named(new QPushButton(QStringLiteral(u"名前を付けて保存(&A)..."), this), "Command5")),
       Command2(Named(new QPushButton(QStringLiteral(u"閉じる(&X)"), this), "Command2")),
       Picture1(Named(new QProgressBar(this), "Picture1")),
       Shinchoku(Named(new QLabel(this), "Shinchoku")),
-      Text3(Named(new QPlainTextEdit(this), "Text3"))
+      Text3(Named(new ListingView(this), "Text3"))
 {
     setObjectName(QStringLiteral("COMP"));
     setWindowTitle(QStringLiteral(u"ﾌｧｲﾙ ｺﾝﾍﾟｱ"));
@@ -100,6 +100,8 @@ COMP::COMP(AppState& state, QWidget* parent)
     settingsRow->addWidget(Label3_1);
     settingsRow->addWidget(Text5);
     settingsRow->addSpacing(16);
+    settingsRow->addWidget(Check1);
+    settingsRow->addSpacing(16);
     settingsRow->addWidget(Picture1, 1);
     settingsRow->addWidget(Shinchoku);
     settingsRow->addStretch();
@@ -119,8 +121,6 @@ COMP::COMP(AppState& state, QWidget* parent)
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(10);
     Text3->setFont(font);
-    Text3->setReadOnly(true);
-    Text3->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(names);
@@ -205,9 +205,8 @@ void COMP::Run()
         return;
     }
 
-    listing_.clear();
     pending_.clear();
-    Text3->clear();
+    Text3->Clear();
     SetRunning(true);
     state_.BusyFlag = true;
 
@@ -216,6 +215,7 @@ void COMP::Run()
     options.context = numbers.context;
     options.tabWidth = state_.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state_.settings, 1) != 0;
+    options.minimal = Check1->isChecked();
     CompareHooks hooks;
     hooks.step = [this](ComparePhase phase, qint64 done, qint64 total) { return Step(phase, done, total); };
     hooks.append = [this](const QString& text) { pending_ += text; };
@@ -241,15 +241,12 @@ void COMP::Run()
     if (result.cancelled)
         return;
     if (result.Same()) {
-        listing_.clear();
-        Text3->clear();
+        Text3->Clear();
         // A file cut at the limit is not called the same: only the limit message follows.
         if (!result.cut)
             state_.prompter.Message(kCompareSameText, MsgIcon::Information);
     } else {
-        QTextCursor cursor = Text3->textCursor();
-        cursor.movePosition(QTextCursor::Start);
-        Text3->setTextCursor(cursor);
+        Text3->ScrollToStart();
     }
     if (result.cut)
         state_.prompter.Message(CompareLimitText(), MsgIcon::Warning, MsgButtons::Ok, kCompareLimitTitle);
@@ -294,18 +291,13 @@ void COMP::FlushListing()
 {
     if (pending_.isEmpty())
         return;
-    QScrollBar* bar = Text3->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
-    QTextCursor cursor(Text3->document());
-    cursor.movePosition(QTextCursor::End);
-    // The box breaks lines at LF; CR LF stays CR LF in the listing that is saved.
-    QString shown = pending_;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    cursor.insertText(shown);
-    if (atEnd)
-        bar->setValue(bar->maximum());
-    listing_ += pending_;
+    Text3->Append(pending_);
     pending_.clear();
+}
+
+QString COMP::Listing() const
+{
+    return Text3->Text();
 }
 
 void COMP::SetRunning(bool running)
@@ -316,7 +308,8 @@ void COMP::SetRunning(bool running)
                        static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command3),
                        static_cast<QWidget*>(Label3_0), static_cast<QWidget*>(Text4),
                        static_cast<QWidget*>(Label3_1), static_cast<QWidget*>(Text5),
-                       static_cast<QWidget*>(Command5), static_cast<QWidget*>(Command2)})
+                       static_cast<QWidget*>(Check1), static_cast<QWidget*>(Command5),
+                       static_cast<QWidget*>(Command2)})
         w->setEnabled(!running);
     Shinchoku->setVisible(running);
     shownPhase_ = shownValue_ = -1;
@@ -353,15 +346,12 @@ void COMP::Command5_Click()
         QSaveFile file(FromNativeSeparators(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(ErrorFromFileError(file.error()));
-        const QByteArray bytes = ToSjis(listing_);
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (!Text3->WriteSjis(file) || !file.commit())
             throw RuntimeError(ErrorFromFileError(file.error()));
     } catch (const RuntimeError& e) {
         QDir::setCurrent(folder);
         ReportError(state_, e, 0);
     }
 }
-
-
 
 }  // namespace kolbran

@@ -3,14 +3,15 @@
 #include "core/ui/RunDialog.h"
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
 namespace kolbran {
 
+class ListingView;
 struct AppState;
 enum class ComparePhase;
 
@@ -21,8 +22,8 @@ class COMP final : public RunDialog {
 public:
     explicit COMP(AppState& state, QWidget* parent = nullptr);
 
-    // The listing as the result box shows it (what Command5 saves).
-    const QString& Listing() const { return listing_; }
+    // The listing as the result box holds it (what Command5 saves).
+    QString Listing() const;
 
 private:
     void Command1_Click();
@@ -36,7 +37,6 @@ private:
     void FlushListing();
 
     AppState& state_;
-    QString listing_;
     QString pending_;  // listing text not yet in the result box
     int shownPhase_ = -1;
     int shownValue_ = -1;
@@ -51,12 +51,13 @@ private:
     QLineEdit* Text4;
     QLabel* Label3_1;
     QLineEdit* Text5;
+    QCheckBox* Check1;
     QPushButton* Command4;
     QPushButton* Command5;
     QPushButton* Command2;
     QProgressBar* Picture1;
     QLabel* Shinchoku;
-    QPlainTextEdit* Text3;
+    ListingView* Text3;
 };
 
 }  // namespace kolbran

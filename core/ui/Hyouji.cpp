@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Numbers.h"
 #include "core/Settings.h"
+#include "core/TextForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,6 +185,8 @@ Hyouji::Hyouji(AppState& state, int& optionsPage, QWidget* parent)
     Combo3[0] = Named(new QComboBox, QStringLiteral("Combo3_0"));
     Combo3[1] = Named(new QComboBox, QStringLiteral("Combo3_1"));
     Combo4 = Named(new QComboBox, QStringLiteral("Combo4"));
+    Check3 = Named(new QCheckBox(QStringLiteral(u"文字コードと改行を自動判別する")),
+                   QStringLiteral("Check3"));
     {
         auto* g = new QGridLayout(Picture1[3]);
         auto* note = new QLabel(QStringLiteral(u"現在表示している先頭行を基準に前後何行を編集対象にするかを指定する。"));
@@ -196,7 +199,8 @@ Hyouji::Hyouji(AppState& state, int& optionsPage, QWidget* parent)
         g->addWidget(Caption(QStringLiteral(u"最近使ったファイルの一覧"), Combo4), 2, 0, 1, 2);
         g->addWidget(Combo4, 2, 2);
         g->addWidget(new QLabel(QStringLiteral(u"まで表示する。")), 2, 3);
-        g->setRowStretch(3, 1);
+        g->addWidget(Check3, 3, 0, 1, 4);
+        g->setRowStretch(4, 1);
     }
 
     Command1 = Named(new QPushButton(QStringLiteral(u"了　解")), QStringLiteral("Command1"));
@@ -267,6 +271,7 @@ void Hyouji::Form_Load()
 
     Option5[s.ScrollBarLeft == 1 ? 0 : 1]->setChecked(true);
     Check2->setChecked(s.StartupAnimation != 0);
+    Check3->setChecked(DetectsTextForm(s));
     // The only setting the dialog corrects before OK.
     if (s.SearchResultRow < 1 || s.SearchResultRow > 20)
         s.SearchResultRow = 1;
@@ -385,6 +390,7 @@ void Hyouji::Command1_Click()
     s.EditorLinesAfter = int16_t(kEditorLines[std::max(0, Combo3[1]->currentIndex())]);
     if (Combo4->currentIndex() >= 0)
         s.RecentCount = int16_t(Combo4->currentIndex() + 1);
+    SetDetectsTextForm(s, Check3->isChecked());
     state_.SettingsChanged = true;
     accept();
 }

@@ -42,6 +42,7 @@ public:
     QLabel* Label2;
     std::array<QRadioButton*, 2> Option5{};
     QCheckBox* Check2;
+    QCheckBox* Check3;  // detect the character code and line end of a document
     QScrollBar* HScroll1;
     QLabel* Label9;
     std::array<QRadioButton*, 2> Option3{};

@@ -1,20 +1,23 @@
 #include "core/ui/QtPrompter.h"
 
 #include "core/RuntimeError.h"
+#include "core/ui/FileDialogColumns.h"
+#include "core/ui/PrinterSetupBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
+#include <QGridLayout>
+#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QTranslator>
-#include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QTranslator>
 
 namespace kolbran {
 
@@ -76,6 +79,7 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool sa
     QFileDialog dialog(parent, request.title, request.initialFolder, filter);
     dialog.setObjectName(QStringLiteral("QtPrompterFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseJapaneseColumns(dialog);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -106,6 +110,38 @@ QString InitialPath(const FileDialogRequest& r)
     return r.initialFolder + u'/' + r.initialName;
 }
 }  // namespace
+
+namespace {
+bool boxesLeaveWindowsOpen = false;
+
+// Shows a box and waits for its answer, blocking the other windows or not.
+int RunBox(QDialog& box)
+{
+    if (!BoxesLeaveWindowsOpen::On())
+        return box.exec();
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop wait;
+    QObject::connect(&box, &QDialog::finished, &wait, &QEventLoop::quit);
+    box.show();
+    wait.exec();
+    return box.result();
+}
+}  // namespace
+
+BoxesLeaveWindowsOpen::BoxesLeaveWindowsOpen() : was_(boxesLeaveWindowsOpen)
+{
+    boxesLeaveWindowsOpen = true;
+}
+
+BoxesLeaveWindowsOpen::~BoxesLeaveWindowsOpen()
+{
+    boxesLeaveWindowsOpen = was_;
+}
+
+bool BoxesLeaveWindowsOpen::On()
+{
+    return boxesLeaveWindowsOpen;
+}
 
 QWidget* QtPrompter::ActiveParent() const
 {
@@ -144,7 +180,8 @@ MsgAnswer QtPrompter::Message(const QString& text, MsgIcon icon, MsgButtons butt
         break;
     }
     SetJapaneseButtonTexts(box);
-    switch (box.exec()) {
+    FitTitle(box);
+    switch (RunBox(box)) {
     case QMessageBox::Ok: return MsgAnswer::Ok;
     case QMessageBox::Yes: return MsgAnswer::Yes;
     case QMessageBox::No: return MsgAnswer::No;
@@ -158,12 +195,15 @@ MsgAnswer QtPrompter::Message(const QString& text, MsgIcon icon, MsgButtons butt
 std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& title,
                                          const QString& defaultText)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(ActiveParent(), title.isEmpty() ? kProgramTitle : title,
-                                               prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
+    QInputDialog box(ActiveParent());
+    box.setWindowTitle(title.isEmpty() ? kProgramTitle : title);
+    box.setLabelText(prompt);
+    box.setTextEchoMode(QLineEdit::Normal);
+    box.setTextValue(defaultText);
+    box.setInputMethodHints(Qt::ImhNone);
+    if (RunBox(box) != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return box.textValue();
 }
 
 QString QtPrompter::OpenFileName(const FileDialogRequest& request)
@@ -174,6 +214,17 @@ QString QtPrompter::OpenFileName(const FileDialogRequest& request)
 QString QtPrompter::SaveFileName(const FileDialogRequest& request)
 {
     return RunFileDialog(ActiveParent(), request, true);
+}
+
+void FitTitle(QMessageBox& box)
+{
+    // A message box is as wide as its text; a short text under a longer title would leave
+    // the title cut ("用紙サ…：ミリ"). The title bar also holds the window's buttons.
+    const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    const int title = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void SetJapaneseButtonTexts(QMessageBox& box)
@@ -201,19 +252,10 @@ bool InstallQtJapaneseTranslation(QCoreApplication& app)
 
 bool QtPrompter::PrinterSetup(PrinterChoice& choice)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!choice.PrinterName.isEmpty())
-        printer.setPrinterName(choice.PrinterName);
-    printer.setPageOrientation(choice.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(choice.Paper));
-    printer.setPageMargins(choice.MarginsMm, QPageLayout::Millimeter);
-    QPrintDialog dialog(&printer, ActiveParent());
-    if (dialog.exec() != QDialog::Accepted)
+    PrinterSetupBox box(choice, ActiveParent());
+    if (box.exec() != QDialog::Accepted)
         return false;
-    choice.PrinterName = printer.printerName();
-    choice.Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-    choice.Paper = printer.pageLayout().pageSize().id();
-    choice.MarginsMm = printer.pageLayout().margins(QPageLayout::Millimeter);
+    choice = box.Choice();
     return true;
 }
 

@@ -27,9 +27,26 @@ private:
     QWidget* parent_;
 };
 
+// While one lives, message and input boxes block no other window: a window behind a box can
+// still be closed (a drawing that shows boxes in a loop is ended that way). The caller waits
+// for the answer as before.
+class BoxesLeaveWindowsOpen {
+public:
+    BoxesLeaveWindowsOpen();
+    ~BoxesLeaveWindowsOpen();
+    BoxesLeaveWindowsOpen(const BoxesLeaveWindowsOpen&) = delete;
+    BoxesLeaveWindowsOpen& operator=(const BoxesLeaveWindowsOpen&) = delete;
+    static bool On();
+
+private:
+    bool was_;
+};
+
 // Gives a message box's standard buttons their Japanese texts (はい, いいえ, キャンセル, OK…),
 // whatever the process locale.
 void SetJapaneseButtonTexts(QMessageBox& box);
+// Widens a message box so that its whole title shows in the title bar.
+void FitTitle(QMessageBox& box);
 // Loads Qt's own Japanese texts (the file dialogs' labels and buttons) from Qt's
 // translations folder; false when the file is missing.
 bool InstallQtJapaneseTranslation(QCoreApplication& app);

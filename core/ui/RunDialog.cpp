@@ -1,31 +1,14 @@
 #include "core/ui/RunDialog.h"
 
-#include "core/AppState.h"
-
 #include <QCloseEvent>
 
 namespace kolbran {
 
-RunDialog::RunDialog(AppState& state, QWidget* parent) : QDialog(parent), runState_(state) {}
-
-void RunDialog::AskClose()
-{
-    runState_.BusyFlag = false;
-    closeAfterRun_ = true;
-}
-
-void RunDialog::CloseIfAsked()
-{
-    if (closeAfterRun_ && !running_) {
-        closeAfterRun_ = false;
-        close();
-    }
-}
+RunDialog::RunDialog(AppState& state, QWidget* parent) : QDialog(parent), closer_(state, this) {}
 
 void RunDialog::closeEvent(QCloseEvent* event)
 {
-    if (running_) {
-        AskClose();
+    if (closer_.PutOffClose()) {
         event->ignore();
         return;
     }
@@ -34,10 +17,8 @@ void RunDialog::closeEvent(QCloseEvent* event)
 
 void RunDialog::done(int result)
 {
-    if (running_) {
-        AskClose();
+    if (closer_.PutOffClose())
         return;
-    }
     Closing();
     QDialog::done(result);
 }

@@ -7,6 +7,7 @@
 #include "core/PaintJob.h"
 #include "core/RuntimeError.h"
 #include "core/ui/PrintDevice.h"
+#include "core/ui/QtPrompter.h"
 #include "drawing/DrawingOutput.h"
 #include "drawing/DrawingSurface.h"
 #include "viewer/ViewerHost.h"
@@ -112,7 +113,16 @@ Byouga::Byouga(AppState& state, QWidget* parent)
         if (host_ != nullptr)
             host_->SetStatusPanel(1, text);
     };
-    interpreter_.yield = [] { YieldToEventLoopNow(); };
+    // The drawing so far is shown at each progress step and while a box waits.
+    interpreter_.yield = [this] {
+        Picture1->update();
+        YieldToEventLoopNow();
+    };
+    interpreter_.beforeBox = [this] {
+        LayOut();
+        Picture1->update();
+    };
+    interpreter_.inputCancelEndsRun = true;
     const QSize screen = ScreenSize(this);
     interpreter_.screenSize = screen;
     resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
@@ -216,7 +226,11 @@ void Byouga::Form_Load()
         if (host_ != nullptr)
             host_->SetStatusPanel(1, QStringLiteral(u"描画処理中 ＼(^_^)／"));
         YieldToEventLoopNow();
-        interpreter_.RunDrawing(*surface_, false);
+        {
+            // The window stays closable while a MsgBox or Input box of the drawing waits.
+            BoxesLeaveWindowsOpen boxes;
+            interpreter_.RunDrawing(*surface_, false);
+        }
         matrixMode_ = interpreter_.Matrix().on;
         Picture1->SetSurface(surface_.get());
         if (matrixMode_) {

@@ -1,6 +1,7 @@
 #include "editor/ui/ChiKanF.h"
 
 #include "core/AppState.h"
+#include "core/CodePage.h"
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
 #include "editor/EditorText.h"
@@ -165,7 +166,9 @@ void ChiKanF::Command3_Click()
     int count = 0;
     qsizetype pos = position_ - 1;
     qsizetype at;
-    while ((at = ChiKan(model, from, to, pos, s.SearchCompareMode)) >= 0) {
+    // Shift_JIS text holds the full-width twin of a 〜 typed in the box.
+    const QString needle = s.doc.IsUtf16 ? from : FoldToSjisTwins(from);
+    while ((at = ChiKan(model, needle, to, pos, s.SearchCompareMode)) >= 0) {
         pos = at + to.size();
         ++count;
     }

@@ -1,5 +1,7 @@
 #include "editor/ui/KanEdit.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
@@ -108,6 +110,7 @@ void KanEdit::Form_Load(QWidget* mainWindow, int heightBasis)
         } else {
             resize(800, heightBasis + TwipsToPixels(350));
         }
+        KeepInsideScreen(this);
         QFont font = MainTextFont(mainWindow);
         Text1->setFont(font);
         ScrollToAnchor();
@@ -140,6 +143,10 @@ void KanEdit::FillFontLists()
         Combo2->addItem(FontSizeText(RealisedFontSize(size, dpi)));
     connect(Combo1, &QComboBox::activated, this, &KanEdit::Combo1_Click, Qt::UniqueConnection);
     connect(Combo2, &QComboBox::activated, this, &KanEdit::Combo2_Click, Qt::UniqueConnection);
+    // The window is at least as wide as its toolbar, so that the font and size lists are
+    // in view rather than behind the toolbar's "»".
+    Toolbar1->updateGeometry();
+    setMinimumWidth(std::min(Toolbar1->sizeHint().width(), AvailableArea(this).width()));
 }
 
 void KanEdit::Combo1_Click(int index)
@@ -248,6 +255,10 @@ void KanEdit::SetVScroll()
 bool KanEdit::WriteBack()
 {
     try {
+        if (stale_ || DocumentChangedElsewhere(state_)) {
+            RefuseChangedFile();
+            return false;
+        }
         SpliceLines(state_, range_.FirstLine, range_.LastLine, ModelText());
         return true;
     } catch (const RuntimeError& e) {
@@ -259,6 +270,30 @@ bool KanEdit::WriteBack()
     if (!state_.doc.HasFile())
         Reopen(0);
     return false;
+}
+
+void KanEdit::RefuseChangedFile()
+{
+    const QString name = state_.doc.DocumentName;
+    state_.prompter.Message(
+        QStringLiteral(u"「") + name +
+            QStringLiteral(u"」は他のプログラムで変更されています。保存できません。"
+                           u"ファイルを読み込み直して表示します。"),
+        MsgIcon::Warning);
+    if (stale_)
+        return;
+    // The lines of this editor belong to the old file: writing them over the new one would
+    // put them at the wrong place, so the editor keeps its text (to be copied) but no longer
+    // saves, and the main view shows the file as it now stands.
+    stale_ = true;
+    state_.doc.File.reset();
+    PrOpen2(state_, host_, name, 0);
+    if (!state_.doc.HasFile())
+        return;
+    state_.doc.TopLine =
+        std::clamp<int64_t>(state_.doc.TopLine, 1, std::max<int64_t>(1, state_.doc.LineCount));
+    host_.ScrollToTopLine();
+    Reopen(0);
 }
 
 void KanEdit::Reopen(LineNumber fromLine)

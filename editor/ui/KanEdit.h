@@ -49,6 +49,8 @@ public:
     bool WriteBack();
     // Re-indexes the document from `fromLine` after a write-back and locks it again.
     void Reopen(LineNumber fromLine);
+    // Refuses a save over a file another program changed, and shows that file anew.
+    void RefuseChangedFile();
     bool InErrorState() const { return errorState_; }
     int SymbolPalette() const { return symbolPalette_; }
     bool ClosePromptDone() const { return closePromptDone_; }
@@ -103,6 +105,7 @@ private:
     ViewerHost& host_;
     EditRange range_;
     bool errorState_ = false;
+    bool stale_ = false;  // the file was changed by another program: the range no longer holds
     bool closePromptDone_ = false;
     bool closing_ = false;
     int symbolPalette_ = 0;

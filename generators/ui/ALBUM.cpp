@@ -124,12 +124,16 @@ ALBUM::ALBUM(AppState& state, QWidget* parent) : QDialog(parent), state_(state)
     options->addWidget(label(QStringLiteral(u"ﾀｲﾌﾟ(&T)："), Combo2));
     options->addWidget(Combo2);
     options->addWidget(Check1);
-    options->addWidget(label(QStringLiteral(u"ﾌｫﾙﾀﾞ名(&O)："), Text1));
-    options->addWidget(Text1, 1);
+    options->addStretch(1);
     options->addWidget(Command4);
     options->addWidget(Command2);
+    // The folder name (a whole file:// path) has a row of its own.
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(label(QStringLiteral(u"ﾌｫﾙﾀﾞ名(&O)："), Text1));
+    folderRow->addWidget(Text1, 1);
     auto* right = new QVBoxLayout;
     right->addLayout(options);
+    right->addLayout(folderRow);
     right->addWidget(Text3, 1);
     auto* grid = new QHBoxLayout;
     grid->addLayout(left, 0);

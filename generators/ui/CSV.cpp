@@ -8,6 +8,7 @@
 #include "core/RuntimeError.h"
 #include "core/ui/CancelF.h"
 #include "generators/CsvTable.h"
+#include "generators/ui/CsvTableBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,7 +18,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -34,7 +34,9 @@ constexpr int kMinimumWidth = 7365 / 15;  // twips at 15 per pixel
 
 }  // namespace
 
-CSV::CSV(AppState& state, QWidget* parent) : ModelessDialog(parent), state_(state)
+CSV::CSV(AppState& state, QWidget* parent)
+    : ModelessDialog(parent), state_(state),
+      closer_(state, this, [&state] { state.CancelRequested = true; })
 {
     setObjectName(QStringLiteral("CSV"));
     setWindowTitle(QStringLiteral(u"ＣＳＶ解析機能"));
@@ -52,10 +54,10 @@ CSV::CSV(AppState& state, QWidget* parent) : ModelessDialog(parent), state_(stat
         Label2[size_t(k)] = new QLabel(QString::fromUtf8(captions[k]), this);
         Label2[size_t(k)]->setObjectName(QStringLiteral("Label2_%1").arg(k));
     }
-    Text1 = new QPlainTextEdit(this);
+    // The table is read from table_ as it is built and as it scrolls: a text box would lay
+    // out all of a million-line table at once.
+    Text1 = new CsvTableBox(table_, this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1->setUndoRedoEnabled(false);
     // A fixed-pitch face, so that the padded columns line up.
     QFont font(QStringLiteral(u"ＭＳ ゴシック"));
     font.setPointSizeF(10.5);
@@ -102,18 +104,17 @@ void CSV::Open()
 
 void CSV::Combo1_Click(int index)
 {
-    if (running_)
+    if (Running())
         return;  // the list is disabled while a run goes on
     Analyse(index);
     state_.CsvDelimiterIndex = index;
-    if (closeRequested_)
-        close();
+    closer_.CloseIfAsked();
 }
 
 void CSV::Analyse(int delimiterIndex)
 {
-    running_ = true;
-    Combo1->setEnabled(false);
+    LongRun run(state_, &closer_);
+    run.Disable(Combo1);
     OpenDocument& doc = state_.doc;
     const QString documentName = doc.DocumentName;
     const int displayCode = doc.DisplayCode;
@@ -122,7 +123,8 @@ void CSV::Analyse(int delimiterIndex)
     const qint64 total = 2 * lines;
 
     CsvLayout layout(CsvDelimiter(delimiterIndex));
-    const CsvLineSource read = DocumentLineSource(state_);
+    CsvRecordEnd recordEnd;
+    const CsvLineSource read = DocumentLineSource(state_, &recordEnd);
     const CsvLineSource source = [&](qint64 n) {
         if (BeforeLine)
             BeforeLine(n);
@@ -133,9 +135,9 @@ void CSV::Analyse(int delimiterIndex)
     // A run stops at its next step when cancelled, when the window is closing, or when the
     // document it reads is closed, replaced, rewritten or shown in another code.
     auto goOn = [&] {
-        return !state_.CancelRequested && !closeRequested_ && doc.DocumentName == documentName &&
-               doc.DisplayCode == displayCode && doc.HasFile() && doc.OpenGeneration == generation &&
-               doc.LineCount == lines;
+        return !state_.CancelRequested && run.Going() && !closer_.CloseAsked() &&
+               doc.DocumentName == documentName && doc.DisplayCode == displayCode &&
+               doc.HasFile() && doc.OpenGeneration == generation && doc.LineCount == lines;
     };
     auto step = [&](qint64 position) {
         if ((position & 63) == 0 || position == total)
@@ -144,42 +146,54 @@ void CSV::Analyse(int delimiterIndex)
         return goOn();
     };
 
-    const bool measured = CsvMeasurePass(layout, lines, source, [&](qint64 n) { return step(n); });
+    const bool measured = CsvMeasurePass(layout, lines, source, [&](qint64 n) { return step(n); }, recordEnd);
     Label2[2]->setText(FormatCount(layout.Columns()));
     Label2[3]->setText(FormatCount(lines));
 
-    QString result;
+    table_.Clear();
+    Text1->Refresh();
     CsvTableProgress progress;
     try {
         if (measured)
-            CsvTablePass(layout, lines, source, [&](qint64 n) { return step(lines + n); },
-                         [&](const QString& rows) { result += rows; }, progress);
+            CsvTablePass(
+                layout, lines, source, [&](qint64 n) { return step(lines + n); },
+                [&](const QString& rows) {
+                    table_.Append(rows);
+                    Text1->Refresh();
+                },
+                progress, recordEnd);
         wait.Finish();
-        result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        Text1->setPlainText(result);
     } catch (const std::exception& e) {
         wait.Finish();
         const auto* error = dynamic_cast<const RuntimeError*>(&e);
         const bool outOfMemory = !error || error->Number() == Err::OutOfMemory;
-        QString shown = outOfMemory ? result.left(64000) : result;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        Text1->setPlainText(shown);
-        WriteTempFile(result + progress.pending);
-        state_.prompter.Message(CsvOutOfMemoryMessage(progress.line), MsgIcon::None, MsgButtons::Ok);
+        WriteTempFile(progress.pending);
+        try {
+            if (outOfMemory)
+                table_.KeepLeft(64000);
+        } catch (const std::exception&) {
+            table_.Clear();
+        }
+        Text1->Refresh();
+        state_.prompter.Message(CsvOutOfMemoryMessage(progress.line), MsgIcon::None,
+                                MsgButtons::Ok);
     }
-    Combo1->setEnabled(true);
-    running_ = false;
 }
 
-void CSV::WriteTempFile(const QString& text)
+void CSV::WriteTempFile(const QString& pending)
 {
+    // The rows built so far and those not yet added, written piece by piece.
     try {
         QSaveFile file(QDir::current().filePath(QStringLiteral("CSV_TEMP.TXT")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             ThrowFileError(file, Err::PathFileAccess);
-        const QByteArray bytes = ToSjis(text);
-        if (file.write(bytes) != bytes.size())
-            ThrowFileError(file, Err::DeviceIo);
+        auto write = [&](const QString& text) {
+            const QByteArray bytes = ToSjis(text);
+            if (file.write(bytes) != bytes.size())
+                ThrowFileError(file, Err::DeviceIo);
+        };
+        table_.ForEachPiece(write);
+        write(pending);
         if (!file.commit())
             ThrowFileError(file, Err::DeviceIo);
     } catch (const RuntimeError& e) {
@@ -205,10 +219,8 @@ void CSV::Command1_Click()
 
 void CSV::closeEvent(QCloseEvent* event)
 {
-    if (running_) {
+    if (closer_.PutOffClose()) {
         // The run is on the stack below: it stops at its next step and closes the window.
-        closeRequested_ = true;
-        state_.CancelRequested = true;
         event->ignore();
         return;
     }

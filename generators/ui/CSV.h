@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/LongRun.h"
 #include "core/ui/ModelessDialog.h"
+#include "generators/CsvTableText.h"
 
 #include <QString>
 
@@ -9,12 +11,12 @@
 
 class QComboBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace kolbran {
 
 struct AppState;
+class CsvTableBox;
 
 // The CSV table beside the main window: the open document split at a delimiter and shown
 // with fixed-width columns.
@@ -28,14 +30,14 @@ public:
     void Combo1_Click(int index);
     void Combo2_Click(int index);
     void Command1_Click();
-    bool Running() const { return running_; }
+    bool Running() const { return closer_.Running(); }
 
     // Called before each line is read (tests make a run fail or act in the middle of it).
     std::function<void(qint64 line)> BeforeLine;
 
     QComboBox* Combo1;
     QComboBox* Combo2;
-    QPlainTextEdit* Text1;
+    CsvTableBox* Text1;
     std::array<QLabel*, 5> Label2{};
     QPushButton* Command1;
     QPushButton* Command2;
@@ -46,11 +48,11 @@ protected:
 
 private:
     void Analyse(int delimiterIndex);
-    void WriteTempFile(const QString& text);
+    void WriteTempFile(const QString& pending);
 
     AppState& state_;
-    bool running_ = false;
-    bool closeRequested_ = false;
+    CsvTableText table_;  // what Text1 shows
+    RunCloser closer_;    // a close during a run cancels it and closes after it
 };
 
 // Opens the CSV table of the open document (a running one is brought to the front).

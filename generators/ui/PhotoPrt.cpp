@@ -346,6 +346,9 @@ void PhotoPrt::DrawPage(int page)
     BusyPointer busy;
     page_ = page;
     Label1->setText(ImageListPageText(page_, pageCount_));
+    // A new page is seen from its top left, whatever part of the last one was in view.
+    VScroll1->setValue(VScroll1->minimum());
+    HScroll1->setValue(HScroll1->minimum());
     BeginRun();
     QPainter painter(&canvas_);
     cells_ = DrawListPage(painter, File1->Folder(), names_, page_, [this] {

@@ -5,12 +5,14 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/PaintJob.h"
 #include "core/RuntimeError.h"
 #include "core/Settings.h"
 #include "core/Twips.h"
-#include "images/ImageOps.h"
-#include "core/PaintJob.h"
 #include "core/ui/PrintDevice.h"
+#include "core/ui/ScreenFit.h"
+#include "images/ImageBrowser.h"
+#include "images/ImageOps.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +25,7 @@
 #include <QPagedPaintDevice>
 #include <QPixmap>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -44,12 +47,6 @@ public:
     BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
     ~BusyPointer() { QApplication::restoreOverrideCursor(); }
 };
-
-QSize ScreenSize(const QWidget* w)
-{
-    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
-}
 
 constexpr int kMinWidthTwips = 1960;
 constexpr int kMinHeightTwips = 1000;
@@ -183,9 +180,12 @@ void Betsu::Form_Load()
     setWindowTitle(path_);
     fromBrowser_ = state_.OpenedFromBrowser == 255;
     try {
-        ShowPicture(LoadShownPicture(path_));
+        bool partial = false;
+        ShowPicture(LoadShownPicture(path_, &partial));
         Label1->hide();
         SizeToPicture();
+        if (partial)
+            TellPartial(path_);
         if (fromBrowser_) {
             last_ = int(state_.BrowserFileNames.size()) - 1;
             index_ = state_.BrowserFileIndex;
@@ -214,6 +214,12 @@ void Betsu::ShowPicture(const QImage& picture)
     Image1->show();
 }
 
+void Betsu::TellPartial(const QString& path)
+{
+    state_.prompter.Message(PartialPictureMessage(path), MsgIcon::Warning, MsgButtons::Ok,
+                            QStringLiteral(u"別画面"));
+}
+
 void Betsu::SetMenusVisible(bool visible)
 {
     M_Gamen->menuAction()->setVisible(visible);
@@ -223,23 +229,22 @@ void Betsu::SetMenusVisible(bool visible)
 
 void Betsu::SizeWindow(int w, int h)
 {
-    // Twips in; the window's inner area is sized, the menu bar added to it.
-    const QSize screen = ScreenSize(this);
-    int width = TwipsToPixels(w), height = TwipsToPixels(h);
-    int left = 0, top = 0;
-    if (screen.width() > width)
-        left = (screen.width() - width) / 2;
-    else
-        width = screen.width();
-    if (screen.height() > height)
-        top = (screen.height() - height) / 2;
-    else
-        height = screen.height();
-    width = qMax(width, TwipsToPixels(kMinWidthTwips));
-    height = qMax(height, TwipsToPixels(kMinHeightTwips));
-    const QRect available = screen.isValid() && this->screen() ? this->screen()->availableGeometry() : QRect();
+    // Twips in: the window's inner area, the menu bar added to it. The outer frame (title
+    // bar and borders) is what is centred and limited to the available area, so that a
+    // picture larger than the screen leaves the title bar and its close box in reach.
+    const QRect area = AvailableArea(this);
+    const QMargins frame = FrameMargins(this);
     const int menu = MenuBar->isVisible() || !isVisible() ? MenuBar->sizeHint().height() : 0;
-    setGeometry(available.left() + left, available.top() + top, width, height + menu);
+    QRect outer(0, 0, TwipsToPixels(w) + frame.left() + frame.right(),
+                TwipsToPixels(h) + menu + frame.top() + frame.bottom());
+    outer.setWidth(qMin(outer.width(), area.width()));
+    outer.setHeight(qMin(outer.height(), area.height()));
+    outer.moveTo(area.left() + (area.width() - outer.width()) / 2,
+                 area.top() + (area.height() - outer.height()) / 2);
+    QRect inner = outer.marginsRemoved(frame);
+    inner.setWidth(qMax(inner.width(), TwipsToPixels(kMinWidthTwips)));
+    inner.setHeight(qMax(inner.height(), TwipsToPixels(kMinHeightTwips) + menu));
+    setGeometry(inner);
 }
 
 void Betsu::SizeToPicture()
@@ -272,6 +277,14 @@ void Betsu::Layout()
         Image1->setGeometry(QRect(target.topLeft(), picture_.size()));
     if (PixelsToTwips(width()) < kNarrowTwips && !isMaximized())
         resize(TwipsToPixels(kNarrowTwips + 1), height());
+}
+
+void Betsu::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The frame is known once the window is framed: it goes inside the area too.
+    if (!event->spontaneous())
+        KeepInsideScreen(this);
 }
 
 void Betsu::resizeEvent(QResizeEvent* event)
@@ -338,9 +351,12 @@ void Betsu::M_S_S_Koyu_Click()
 bool Betsu::ShowFile(const QString& path)
 {
     try {
-        ShowPicture(LoadShownPicture(path));
+        bool partial = false;
+        ShowPicture(LoadShownPicture(path, &partial));
         Label1->hide();
         SizeToPicture();
+        if (partial)
+            TellPartial(path);
         return true;
     } catch (const RuntimeError& e) {
         loaded_ = false;

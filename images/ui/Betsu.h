@@ -78,6 +78,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -93,6 +94,7 @@ private:
     void SetMenusVisible(bool visible);
     void Image1_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
     void ShowPicture(const QImage& picture);
+    void TellPartial(const QString& path);
     // Runs one pixel operation with the hourglass and the progress caption.
     void RunPixelOperation(const std::function<QImage(const std::function<bool(double)>&)>& work, bool turned);
     bool Progress(double fraction, bool yield);

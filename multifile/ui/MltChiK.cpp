@@ -197,9 +197,8 @@ void MltChiK::Command1_Click()
     bool failed = false;
     session_.StopTimer();
     {
-        LongRun run(state_);
+        LongRun run(state_, Closer());
         run.DisableAll(QList<QObject*>{Sets, TabStrip1, pages_, Check1});
-        SetRunGoing(true);
         Command1->setText(QStringLiteral(u"中　止"));
         Picture1->setValue(0);
         Label3->setText(StrNumber(0) + QStringLiteral(" /") + StrNumber(qint64(names.size())));
@@ -274,7 +273,6 @@ void MltChiK::Command1_Click()
         SetProgressVisible(false);
         Label1->clear();
         Command1->setText(QStringLiteral(u"実　行"));
-        SetRunGoing(false);
     }
     if (!failed) {
         state_.MltChiKPatternIndex = Sets->PatternIndex();

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,11 +179,11 @@ void MltPRT::Command1_Click()
     session_.StopTimer();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MultiPrintSummary summary;
+    QStringList pdfs;  // the PDF files written in place of a printer
     {
-        LongRun going(state_);
+        LongRun going(state_, Closer());
         // Nothing that changes the set or the layout while it prints; the button cancels.
         going.DisableAll(QList<QWidget*>{Files, Combo3, Combo2, Check1, Check3, Check2, Command2});
-        SetRunGoing(true);
         Command1->setText(QStringLiteral(u"中止"));
         Picture1->setValue(0);
 
@@ -191,9 +192,13 @@ void MltPRT::Command1_Click()
             YieldToEventLoop();
             return state_.BusyFlag;
         };
-        hooks.BeginJob = [this](const QString& path) {
+        hooks.BeginJob = [this, &pdfs](const QString& path) {
             // Without a printer each file goes to its own "<file name>.pdf" beside it.
-            return BeginPrintJob(state_, path, path, false, path + QStringLiteral(".pdf"));
+            std::unique_ptr<PaintJob> job =
+                BeginPrintJob(state_, path, path, false, path + QStringLiteral(".pdf"));
+            if (job && !job->OutputPath().isEmpty())
+                pdfs.append(job->OutputPath());
+            return job;
         };
         hooks.FileStarted = [this](const QString& path, int64_t count) {
             Label3->setText(QDir::toNativeSeparators(path));
@@ -206,7 +211,6 @@ void MltPRT::Command1_Click()
             return state_.BusyFlag;
         };
         summary = PrintFiles(state_, paths, a, header, QDate::currentDate(), displayCode_, hooks);
-        SetRunGoing(false);
     }
     QApplication::restoreOverrideCursor();
     Label3->clear();
@@ -217,6 +221,11 @@ void MltPRT::Command1_Click()
         state_.settings.PrintFontSize = a.FontSize;
     }
     session_.RestoreTimer();
+    // A job that failed or was declined leaves no file of its own.
+    pdfs.removeIf([](const QString& path) { return !QFileInfo::exists(path); });
+    const QString written = PdfFilesText(pdfs, state_.settings.LineBreak);
+    if (!written.isEmpty() && !summary.Cancelled && !CloseAsked())
+        state_.prompter.Message(written, MsgIcon::Information, MsgButtons::Ok);
     CloseIfAsked();
 }
 

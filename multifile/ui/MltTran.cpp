@@ -68,6 +68,8 @@ void MltTran::ConvertOne(const QString& name, const QString& path, int kind, con
                                 MsgIcon::Warning);
     else if (outcome == ConvertOutcome::Utf16Kept)
         state_.prompter.Message(Utf16KeptText(name), MsgIcon::Warning);
+    else if (outcome == ConvertOutcome::NotText || outcome == ConvertOutcome::Lossy)
+        state_.prompter.Message(reason, MsgIcon::Warning);
 }
 
 }  // namespace kolbran

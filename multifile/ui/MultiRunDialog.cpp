@@ -99,6 +99,8 @@ bool MultiRunDialog::RunOverSelection(const QList<QWidget*>& extra,
 {
     if (Running() || Sets->AllNames().isEmpty())
         return false;
+    // The run's files never back up over one another (a.txt and a.csv both to a.bak).
+    const BackupRunScope backups;
     const QStringList names = Sets->SelectedNames();
     const QString folder = Sets->Folder();
     const int total = int(names.size());
@@ -106,7 +108,7 @@ bool MultiRunDialog::RunOverSelection(const QList<QWidget*>& extra,
     session_.StopTimer();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
-        LongRun going(state_);
+        LongRun going(state_, Closer());
         // Closing stays: it cancels the run.
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Check1),
                            static_cast<QWidget*>(Sets->Drive1), static_cast<QWidget*>(Sets->Dir1),
@@ -114,7 +116,6 @@ bool MultiRunDialog::RunOverSelection(const QList<QWidget*>& extra,
             going.Disable(w);
         for (QWidget* w : extra)
             going.Disable(w);
-        SetRunGoing(true);
         Picture1->setVisible(true);
         Label3->setVisible(true);
         int n = 0;
@@ -143,7 +144,6 @@ bool MultiRunDialog::RunOverSelection(const QList<QWidget*>& extra,
             }
         }
         completed = going.Going();
-        SetRunGoing(false);
         Picture1->setVisible(false);
         Picture1->setTextVisible(false);
         Label1->clear();

@@ -414,7 +414,7 @@ void PrtSet::Command1_Click()
         job.reset();
         state_.BusyFlag = false;
         SetRunGoing(false);
-        Frame5->hide();
+        HideProgress();
         SetControlsEnabled(true);
         state_.prompter.Message(QStringLiteral(u"印刷途中でエラーが発生しました。(") + StrNumber(e.Number()) + u')',
                                 MsgIcon::Warning);
@@ -426,7 +426,7 @@ void PrtSet::Command1_Click()
     const bool printed = job && !cancelled;
     state_.BusyFlag = false;
     SetRunGoing(false);
-    Frame5->hide();
+    HideProgress();
     SetControlsEnabled(true);
     if (printed) {
         WritePrintAttributes(state_.settings, a);
@@ -436,6 +436,13 @@ void PrtSet::Command1_Click()
     }
 }
 
-
+void PrtSet::HideProgress()
+{
+    // The window gives back the room the progress bar took, leaving no blank band.
+    Frame5->hide();
+    if (layout())
+        layout()->activate();
+    resize(sizeHint());
+}
 
 }  // namespace kolbran

@@ -64,6 +64,7 @@ public:
     QPushButton* Command5;
 
 private:
+    void HideProgress();
     void Form_Load();
     void Combo_Change();
     void RangeChanged(bool startMoved);

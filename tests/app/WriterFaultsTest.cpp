@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/ViewerSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +21,14 @@
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,6 +39,7 @@ struct Result {
     int exitCode = -1;
     bool finished = false;
     QString err;
+    QString out;
 };
 
 Result RunTool(const QStringList& args, int timeoutMs = 30000)
@@ -51,6 +57,7 @@ Result RunTool(const QStringList& args, int timeoutMs = 30000)
     }
     r.exitCode = p.exitCode();
     r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
     return r;
 }
 
@@ -210,6 +217,9 @@ struct Writer {
     const char* name;
     std::function<QStringList(const QString& source, const QString& out)> args;
     std::function<QByteArray()> source;
+    // The read of the source before which it is changed: one past the reads that only look
+    // at its first bytes (the UTF-16 mark), so that the run has taken its size.
+    int changeAtRead = 2;
 };
 
 QByteArray TextOf(const char* subcommand, const QByteArray& bytes, const QStringList& extra = {})
@@ -230,6 +240,17 @@ const QList<Writer>& Writers()
             };
         };
         const auto data = [] { return RandomBytes(400'000, 7); };
+        // Lines of blanks, words and both line ends, for the text transforms.
+        const auto text = [] {
+            QByteArray bytes;
+            QRandomGenerator random(17);
+            while (bytes.size() < 400'000) {
+                bytes += QByteArray(int(random.bounded(70)), 'a' + char(random.bounded(3))) +
+                         QByteArray(int(random.bounded(4)), ' ') +
+                         (random.bounded(2) ? "\r\n" : "\n");
+            }
+            return bytes;
+        };
         return QList<Writer>{
             {"dump", plain("dump"), data},
             {"bin", plain("bin"), data},
@@ -238,7 +259,16 @@ const QList<Writer>& Writers()
             {"restore", plain("restore"), [] { return TextOf("bin", RandomBytes(200'000, 8)); }},
             {"restore-extended", plain("restore", {QStringLiteral("--extended")}),
              [] { return TextOf("ext", RandomBytes(200'000, 9)); }},
-            {"base64-decode", plain("base64-decode"), [] { return TextOf("base64-encode", RandomBytes(300'000, 10)); }},
+            {"base64-decode", plain("base64-decode"),
+             [] { return TextOf("base64-encode", RandomBytes(300'000, 10)); }},
+            {"right-trim", plain("right-trim"), text},
+            {"to-crlf", plain("to-crlf"), text, 3},
+            {"to-lf", plain("to-lf"), text, 3},
+            {"remove-line-ends", plain("remove-line-ends"), text, 3},
+            {"word-wrap", plain("word-wrap", {QStringLiteral("--width"), QStringLiteral("40")}),
+             text, 3},
+            {"delete-lines",
+             plain("delete-lines", {QStringLiteral("--rule"), QStringLiteral("a=1")}), text},
         };
     }();
     return writers;
@@ -309,6 +339,11 @@ TEST_P(WriterFaults, AReadOnlyFolderOrAFolderAsTargetIsRefused)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.isEmpty());
     EXPECT_TRUE(Same(Read(readOnly + QStringLiteral("/out")), "the old output"));
+    // A new name there: refused, nothing made.
+    r = RunTool(W().args(source, readOnly + QStringLiteral("/new")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_FALSE(QFile::exists(readOnly + QStringLiteral("/new")));
 }
 
 TEST_P(WriterFaults, AFifoOrADeviceAsSourceIsRefusedWithoutHanging)
@@ -366,9 +401,66 @@ TEST_P(WriterFaults, AKillMidRunLeavesTheOldOrTheWholeNewOutput)
         const QByteArray now = Read(out);
         EXPECT_TRUE(now == "the old output" || now == expected) << "kill " << kill << ": " << now.size() << " bytes";
     }
-    // A later run completes whatever a killed one left.
-    ASSERT_EQ(RunTool(W().args(source, out)).exitCode, 0);
+    // A later run completes whatever a killed one left; --force asks nothing.
+    const Result last = RunTool(W().args(source, out));
+    ASSERT_EQ(last.exitCode, 0);
+    EXPECT_FALSE(last.err.contains(QStringLiteral(u"上書きしますか"))) << last.err.toStdString();
     EXPECT_TRUE(Same(Read(out), expected));
+}
+
+TEST_P(WriterFaults, ADeviceOrAFifoAsOutputIsWrittenIntoAndNothingElseIsReplaced)
+{
+    const QString source = Path(QStringLiteral("source"));
+    Write(source, W().source());
+    ASSERT_EQ(RunTool(W().args(source, Path(QStringLiteral("expected")))).exitCode, 0);
+    const QByteArray expected = Read(Path(QStringLiteral("expected")));
+
+    // /dev/null as cat takes it: still the device afterwards.
+    Result r = RunTool(W().args(source, QStringLiteral("/dev/null")));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A FIFO: its reader gets the whole output, and the FIFO stays.
+    const QString fifo = Path(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray got;
+    std::thread reader([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+        char buffer[65536];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, n);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    r = RunTool(W().args(source, fifo));
+    // A run that never opened the FIFO leaves the reader waiting: a writer of our own ends it.
+    const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(Same(got, expected));
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A socket is neither written nor replaced.
+    const QString socketPath = Path(QStringLiteral("sock"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(native.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    r = RunTool(W().args(source, socketPath));
+    ::close(listener);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+    ASSERT_EQ(::lstat(native.constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_FALSE(Entries(dir.path()).join(u' ').contains(QStringLiteral(".kolbran-")));
 }
 
 TEST_P(WriterFaults, ASourceCutShortMidRunEndsInAnErrorAndARemovedOneIsReadWhole)
@@ -388,12 +480,12 @@ TEST_P(WriterFaults, ASourceCutShortMidRunEndsInAnErrorAndARemovedOneIsReadWhole
         Write(source, bytes);
         Write(out, "the old output");
         ReadTrap trap;
-        if (!trap.Arm(source, 2, [&] { change.apply(source); }))
+        if (!trap.Arm(source, W().changeAtRead, [&] { change.apply(source); }))
             GTEST_SKIP() << "files cannot be watched here (fanotify needs root): source-change case not run";
         const Result r = RunTool(W().args(source, out));
         trap.Disarm();
         ASSERT_TRUE(r.finished) << "the run hangs";
-        EXPECT_GE(trap.Reads(), 2) << "the change came after the run";
+        EXPECT_GE(trap.Reads(), W().changeAtRead) << "the change came after the run";
         if (change.cut) {
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(HasJapanese(r.err)) << r.err.toStdString();
@@ -430,6 +522,435 @@ TEST_F(WriterFaults, TheSettingsFilesSurviveAFullDisk)
     EXPECT_TRUE(Same(Read(disk + QStringLiteral("/KOLBRAN.INI")), ini));
     EXPECT_EQ(Entries(disk), (QStringList{QStringLiteral("KOLBRAN.DAT"), QStringLiteral("KOLBRAN.INI"),
                                           QStringLiteral("filler")}));
+}
+
+// A 24-bit bitmap of w × h pixels in a few colours.
+QByteArray Bitmap(int w, int h)
+{
+    const int row = (w * 3 + 3) & ~3;
+    QByteArray b(54 + row * h, '\0');
+    const auto put = [&b](int at, quint32 v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, quint32(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(w), 4);
+    put(22, quint32(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            put(54 + y * row + x * 3, quint32((x * 7) ^ (y * 13)) * 0x010101u, 3);
+    return b;
+}
+
+QStringList Args(std::initializer_list<QString> list)
+{
+    return QStringList(list);
+}
+
+// Every writer that reads one file refuses to write over it, under its own name or a link's,
+// --force or not.
+TEST_F(WriterFaults, AnOutputThatIsTheInputIsRefusedUnderAnyName)
+{
+    const QString text = Path(QStringLiteral("d.csv"));
+    const QString picture = Path(QStringLiteral("p.bmp"));
+    const QString other = Path(QStringLiteral("other.csv"));
+    const QString textLink = Path(QStringLiteral("text-link"));
+    const QString pictureLink = Path(QStringLiteral("picture-link"));
+    ASSERT_TRUE(QFile::link(text, textLink));
+    ASSERT_TRUE(QFile::link(picture, pictureLink));
+    const QString force = QStringLiteral("--force");
+    const struct {
+        const char* name;
+        QStringList args;
+        QString source;
+    } cases[] = {
+        {"compare into its first file",
+         Args({QStringLiteral("compare"), text, other, QStringLiteral("-o"), text, force}), text},
+        {"compare into a link to its second",
+         Args({QStringLiteral("compare"), other, text, QStringLiteral("-o"), textLink, force}),
+         text},
+        {"csv into itself", Args({QStringLiteral("csv"), text, QStringLiteral("-o"), text, force}),
+         text},
+        {"csv into a link",
+         Args({QStringLiteral("csv"), text, QStringLiteral("-o"), textLink, force}), text},
+        {"image-text into a link",
+         Args({QStringLiteral("image-text"), picture, QStringLiteral("-o"), pictureLink, force}),
+         picture},
+        {"image-analyse into a link",
+         Args({QStringLiteral("image-analyse"), picture, QStringLiteral("-o"), pictureLink, force}),
+         picture},
+        {"image-print into a link",
+         Args({QStringLiteral("image-print"), picture, QStringLiteral("-o"), pictureLink, force}),
+         picture},
+        {"right-trim into a link",
+         Args({QStringLiteral("right-trim"), text, QStringLiteral("-o"), textLink, force}), text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(text, "a,b \r\nc,d \r\n");
+        Write(other, "a,b \r\nx,y \r\n");
+        Write(picture, Bitmap(40, 30));
+        const QByteArray before = Read(c.source);
+        const Result r = RunTool(c.args);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(Same(Read(c.source), before));
+        EXPECT_TRUE(QFileInfo(textLink).isSymLink() && QFileInfo(pictureLink).isSymLink());
+    }
+}
+
+// The rewriters in place, through a symbolic link in another folder: the target takes the
+// new content and keeps its mode, owner and group; the backup lies beside it; the link stays.
+TEST_F(WriterFaults, ARewriteThroughALinkReplacesItsTargetAndKeepsTheLink)
+{
+    const QString real = Path(QStringLiteral("real"));
+    const QString links = Path(QStringLiteral("links"));
+    QDir().mkpath(real);
+    QDir().mkpath(links);
+    const QString target = real + QStringLiteral("/doc.txt");
+    const QString link = links + QStringLiteral("/doc.txt");
+    ASSERT_TRUE(QFile::link(target, link));
+    const struct {
+        const char* name;
+        QStringList args;
+        QByteArray after;
+    } cases[] = {
+        {"right-trim", Args({QStringLiteral("right-trim"), link}), "a\r\nx\r\nb\r\n"},
+        {"to-lf", Args({QStringLiteral("to-lf"), link}), "a  \nx\nb \n"},
+        {"replace",
+         Args({QStringLiteral("replace"), QStringLiteral("x"), QStringLiteral("y"), link}),
+         "a  \r\ny\r\nb \r\n"},
+        {"line-delete",
+         Args({QStringLiteral("line-delete"), link, QStringLiteral("2"), QStringLiteral("2")}),
+         "a  \r\nb \r\n"},
+        {"splice",
+         Args({QStringLiteral("splice"), link, QStringLiteral("2"), QStringLiteral("2"),
+               QStringLiteral("--delete")}),
+         "a  \r\nb \r\n"},
+        {"multi-delete-lines",
+         Args({QStringLiteral("multi-delete-lines"), links, QStringLiteral("--rule"),
+               QStringLiteral("x=1"), QStringLiteral("--backup")}),
+         "a  \r\nb \r\n"},
+    };
+    const QByteArray before = "a  \r\nx\r\nb \r\n";
+    const bool root = ::geteuid() == 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(target, before);
+        QFile::remove(real + QStringLiteral("/doc.bak"));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        }
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(Same(Read(target), c.after));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65534u);
+        }
+        // The old content beside the target (where the rewriter keeps a backup), none by the link.
+        if (QFile::exists(real + QStringLiteral("/doc.bak"))) {
+            EXPECT_TRUE(Same(Read(real + QStringLiteral("/doc.bak")), before));
+        }
+        EXPECT_EQ(Entries(links), QStringList{QStringLiteral("doc.txt")});
+        EXPECT_FALSE(Entries(real).join(u' ').contains(QStringLiteral(".kolbran-")));
+    }
+}
+
+// A rewrite whose new bytes are the old ones leaves the file, its time and its backup alone.
+TEST_F(WriterFaults, ARewriteThatChangesNothingTouchesNeitherTheFileNorItsBackup)
+{
+    const QString folder = Path(QStringLiteral("same"));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/doc.txt");
+    const QString backup = folder + QStringLiteral("/doc.bak");
+    const struct {
+        const char* name;
+        QByteArray content;
+        QStringList args;
+        bool saysUnchanged;
+    } cases[] = {
+        {"replace X by X", "abc\r\nxyz\r\n",
+         Args({QStringLiteral("replace"), QStringLiteral("x"), QStringLiteral("x"), file}), false},
+        {"right-trim of trimmed lines", "abc\r\nxyz\r\n",
+         Args({QStringLiteral("right-trim"), file}), true},
+        {"to-lf of LF lines", "abc\nxyz\n", Args({QStringLiteral("to-lf"), file}), true},
+        {"line-delete of an empty file", "",
+         Args({QStringLiteral("line-delete"), file, QStringLiteral("1"), QStringLiteral("1")}),
+         false},
+        {"multi-delete-lines without a match", "abc\r\n",
+         Args({QStringLiteral("multi-delete-lines"), folder, QStringLiteral("--rule"),
+               QStringLiteral("q=1"), QStringLiteral("--backup")}),
+         true},
+        {"multi-convert to LF of LF lines", "abc\n",
+         Args({QStringLiteral("multi-convert"), QStringLiteral("9"), folder,
+               QStringLiteral("--backup")}),
+         true},
+    };
+    const QByteArray precious(250'000, 'p');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(file, c.content);
+        Write(backup, precious);
+        const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        const Result r = RunTool(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(Same(Read(file), c.content));
+        EXPECT_TRUE(Same(Read(backup), precious));
+        EXPECT_EQ(QFileInfo(file).lastModified(), old);
+        if (c.saysUnchanged) {
+            EXPECT_TRUE(r.out.contains(QStringLiteral("unchanged"))) << r.out.toStdString();
+        }
+    }
+}
+
+// Writers that must not report success on a full disk: exit 1 with a message, the old
+// output kept, nothing left behind.
+TEST_F(WriterFaults, EveryWriterReportsAFullDisk)
+{
+    const QString disk = Path(QStringLiteral("disk"));
+    if (!MountTmpfs(disk, "size=512k"))
+        GTEST_SKIP() << "tmpfs cannot be mounted here (needs root): full-disk case not run";
+    const QString sources = Path(QStringLiteral("sources"));
+    QDir().mkpath(sources + QStringLiteral("/pictures"));
+    const QString picture = sources + QStringLiteral("/pictures/p.bmp");
+    Write(picture, Bitmap(300, 200));
+    Write(sources + QStringLiteral("/pictures/q.bmp"), Bitmap(200, 300));
+    const QString drawing = sources + QStringLiteral("/d.byg");
+    Write(drawing, "ScaleMode,6\r\nDrawWidth,12\r\nLine,10,10,80,80,0,BF\r\n");
+    const QString a = sources + QStringLiteral("/a.txt");
+    const QString b = sources + QStringLiteral("/b.txt");
+    QByteArray lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "line " + QByteArray::number(i) + " needle\r\n";
+    Write(a, lines);
+    Write(b, QByteArray(lines).replace("needle", "other"));
+    const QString out = disk + QStringLiteral("/out.pdf");
+    const QString force = QStringLiteral("--force");
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"image-text", Args({QStringLiteral("image-text"), picture, QStringLiteral("--chars"),
+                             QStringLiteral("200"), QStringLiteral("-o"), out, force})},
+        {"image-print",
+         Args({QStringLiteral("image-print"), picture, QStringLiteral("-o"), out, force})},
+        {"image-list-print",
+         Args({QStringLiteral("image-list-print"), sources + QStringLiteral("/pictures"),
+               QStringLiteral("--page"), QStringLiteral("1"), QStringLiteral("-o"), out, force})},
+        {"draw-print",
+         Args({QStringLiteral("draw-print"), drawing, QStringLiteral("-o"), out, force})},
+        {"compare", Args({QStringLiteral("compare"), a, b, QStringLiteral("-o"), out, force})},
+        {"multi-find", Args({QStringLiteral("multi-find"), QStringLiteral("needle"), sources,
+                             QStringLiteral("-o"), out, force})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(disk + QStringLiteral("/filler"));
+        Write(out, "the old output");
+        FillDisk(disk, 0);
+        const Result r = RunTool(c.args);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(HasJapanese(r.err)) << r.err.toStdString();
+        EXPECT_TRUE(Same(Read(out), "the old output"));
+        EXPECT_EQ(Entries(disk),
+                  (QStringList{QStringLiteral("filler"), QStringLiteral("out.pdf")}));
+    }
+}
+
+// A folder holding a FIFO and a link to /dev/zero: every folder tool ends, skips them with an
+// error line, and leaves them as they were.
+TEST_F(WriterFaults, FolderToolsSkipWhatIsNotARegularFile)
+{
+    const QString folder = Path(QStringLiteral("mixed"));
+    QDir().mkpath(folder);
+    const QString fifo = folder + QStringLiteral("/pipe.txt");
+    const QString zero = folder + QStringLiteral("/zero.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString pdfs = Path(QStringLiteral("pdfs"));
+    QDir().mkpath(pdfs);
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"multi-convert", Args({QStringLiteral("multi-convert"), QStringLiteral("8"), folder})},
+        {"multi-replace", Args({QStringLiteral("multi-replace"), folder, QStringLiteral("--from"),
+                                QStringLiteral("a"), QStringLiteral("--to"), QStringLiteral("b")})},
+        {"multi-delete-lines", Args({QStringLiteral("multi-delete-lines"), folder,
+                                     QStringLiteral("--rule"), QStringLiteral("a=1")})},
+        {"multi-print", Args({QStringLiteral("multi-print"), folder, QStringLiteral("--pdf-dir"),
+                              pdfs, QStringLiteral("--force")})},
+        {"multi-find", Args({QStringLiteral("multi-find"), QStringLiteral("a"), folder})},
+        {"image-list", Args({QStringLiteral("image-list"), folder, QStringLiteral("-o"),
+                             Path(QStringLiteral("list.bmp")), QStringLiteral("--force")})},
+        {"image-list-print",
+         Args({QStringLiteral("image-list-print"), folder, QStringLiteral("--page"),
+               QStringLiteral("1"), QStringLiteral("-o"), Path(QStringLiteral("list.pdf")),
+               QStringLiteral("--force")})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(folder + QStringLiteral("/plain.txt"), "a\n");
+        const Result r = RunTool(c.args, 20000);
+        ASSERT_TRUE(r.finished) << "the run hangs";
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(QFileInfo(zero).isSymLink());
+        EXPECT_FALSE(Entries(folder).join(u' ').contains(QStringLiteral(".kolbran-")));
+    }
+}
+
+// Settings files that are no settings files are ignored with a message, never read or written.
+TEST_F(WriterFaults, ASettingsFileThatIsNotARegularFileIsIgnored)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"a FIFO",
+         [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }},
+        {"absurdly large",
+         [](const QString& p) {
+             Write(p, QByteArray());
+             ASSERT_TRUE(QFile::resize(p, qint64(64) << 20));
+         }},
+    };
+    for (const char* file : {"KOLBRAN.DAT", "KOLBRAN.INI"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(file) + ", " + c.name);
+            const QString settings = Path(QStringLiteral("settings"));
+            QDir(settings).removeRecursively();
+            QDir().mkpath(settings);
+            const QString path = settings + u'/' + QString::fromLatin1(file);
+            c.make(path);
+            const QFileInfo before(path);
+            const Result r =
+                RunTool({QStringLiteral("--settings-dir"), settings, QStringLiteral("calendar"),
+                         QStringLiteral("2024"), QStringLiteral("5")},
+                        20000);
+            ASSERT_TRUE(r.finished) << "the run hangs";
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromLatin1(file))) << r.err.toStdString();
+            const QFileInfo after(path);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.size(), before.size());
+        }
+    }
+}
+
+// splice takes its text from a regular file of a bounded size only.
+TEST_F(WriterFaults, SpliceRefusesATextFileItCannotHold)
+{
+    const QString doc = Path(QStringLiteral("doc.txt"));
+    const QString fifo = Path(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = Path(QStringLiteral("large.txt"));
+    Write(large, QByteArray());
+    ASSERT_TRUE(QFile::resize(large, (qint64(64) << 20) + 1));
+    for (const QString& text : {QStringLiteral("/dev/zero"), fifo, large}) {
+        SCOPED_TRACE(text.toStdString());
+        Write(doc, "a\r\nb\r\n");
+        const Result r = RunTool({QStringLiteral("splice"), doc, QStringLiteral("1"),
+                                  QStringLiteral("1"), QStringLiteral("--text-file"), text},
+                                 20000);
+        ASSERT_TRUE(r.finished) << "the run hangs";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(HasJapanese(r.err)) << r.err.toStdString();
+        EXPECT_TRUE(Same(Read(doc), "a\r\nb\r\n"));
+    }
+}
+
+// One multi-file run: backups never replace one another, the moved one is named; an empty
+// folder is an error as for its siblings; a killed run's temporary files go at the next run.
+TEST_F(WriterFaults, MultiFileRunsKeepEveryOriginalAndClearWhatKilledRunsLeft)
+{
+    const QString folder = Path(QStringLiteral("multi"));
+    QDir().mkpath(folder);
+    Write(folder + QStringLiteral("/a.txt"), "x txt\r\nkeep\r\n");
+    Write(folder + QStringLiteral("/a.csv"), "x csv\r\nkeep\r\n");
+    Write(folder + QStringLiteral("/notes.v1.txt"), "x v1\r\nkeep\r\n");
+    Write(folder + QStringLiteral("/notes.v2.txt"), "x v2\r\nkeep\r\n");
+    const Result r =
+        RunTool({QStringLiteral("multi-delete-lines"), folder, QStringLiteral("--pattern"),
+                 QStringLiteral("*.*"), QStringLiteral("--rule"), QStringLiteral("x=1"),
+                 QStringLiteral("--backup")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList originals;
+    for (const QString& name : Entries(folder))
+        if (name.endsWith(QStringLiteral(".bak")))
+            originals.append(QString::fromLatin1(Read(folder + u'/' + name)));
+    originals.sort();
+    EXPECT_EQ(
+        originals,
+        (QStringList{QStringLiteral("x csv\r\nkeep\r\n"), QStringLiteral("x txt\r\nkeep\r\n"),
+                     QStringLiteral("x v1\r\nkeep\r\n"), QStringLiteral("x v2\r\nkeep\r\n")}));
+
+    // What a killed run left: a gone process's temporary files (one old, one new) and a
+    // user's file that only looks alike. The next run over the folder removes the old one.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString pid = QString::number(child);
+    const QString stale = folder + QStringLiteral("/.kolbran-") + pid + QStringLiteral("-a1B2c3");
+    const QString fresh =
+        folder + QStringLiteral("/.kolbran-edit-") + pid + QStringLiteral("-d4E5f6");
+    const QString users = folder + QStringLiteral("/.kolbran-notes");
+    for (const QString& f : {stale, fresh, users})
+        Write(f, "left");
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-600),
+                                  QFileDevice::FileModificationTime));
+    }
+    const Result again = RunTool({QStringLiteral("multi-delete-lines"), folder,
+                                  QStringLiteral("--rule"), QStringLiteral("keep=1")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(users));
+
+    // Named backups: each moved one on its file's line.
+    Write(folder + QStringLiteral("/b.txt"), "x\r\n");
+    Write(folder + QStringLiteral("/b.csv"), "x\r\n");
+    const Result named =
+        RunTool({QStringLiteral("multi-delete-lines"), folder, QStringLiteral("b.csv"),
+                 QStringLiteral("b.txt"), QStringLiteral("--pattern"), QStringLiteral("*.*"),
+                 QStringLiteral("--rule"), QStringLiteral("x=1"), QStringLiteral("--backup")});
+    EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.out.contains(QStringLiteral(".bak)"))) << named.out.toStdString();
+
+    const QString empty = Path(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    const Result none = RunTool(
+        {QStringLiteral("multi-replace"), empty, QStringLiteral("--from"), QStringLiteral("a")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral(u"対象ファイルがありません。")))
+        << none.err.toStdString();
 }
 
 // The piece writers: split writes its pieces beside the source, join one file from them.

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 namespace kolbran::test {
 
 // Records every prompt and answers from queues. With an empty queue a message box
@@ -27,11 +29,16 @@ public:
     QQueue<std::optional<QString>> inputs;
     QQueue<QString> fileNames;  // an empty string cancels
     bool printerAnswer = true;
+    // Called while a message or input box waits (after it was recorded): what the user does
+    // in the other windows meanwhile.
+    std::function<void()> whileShown;
 
     MsgAnswer Message(const QString& text, MsgIcon icon, MsgButtons buttons,
                       const QString& title) override
     {
         prompts.append({QStringLiteral("message"), text, icon, buttons, title, {}});
+        if (whileShown)
+            whileShown();
         if (!answers.isEmpty())
             return answers.dequeue();
         switch (buttons) {
@@ -44,8 +51,10 @@ public:
     std::optional<QString> Input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override
     {
-        prompts.append({QStringLiteral("input"), prompt, MsgIcon::None, MsgButtons::OkCancel,
-                        title, {}});
+        prompts.append(
+            {QStringLiteral("input"), prompt, MsgIcon::None, MsgButtons::OkCancel, title, {}});
+        if (whileShown)
+            whileShown();
         if (!inputs.isEmpty())
             return inputs.dequeue();
         return defaultText;

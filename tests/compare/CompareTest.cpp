@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,39 @@ TEST_F(CompareTest, ContextBetweenBlocks)
     EXPECT_TRUE(listing.startsWith(CtxRange(1, 9) + Sep(kBefore, 42) + u' ' + Sep(kAfter, 42) + CRLF +
                                    Num(10) + "|L10" + QString(39, u' ') + u'|'))
         << listing.toStdString();
+}
+
+TEST_F(CompareTest, MinimalListing)
+{
+    CompareOptions minimal;
+    minimal.minimal = true;
+    // The same listing form: C moved to the front is one added and one deleted line.
+    CompareResult r = Run("A\r\nB\r\nC\r\n", "C\r\nA\r\nB\r\n", minimal);
+    EXPECT_EQ(r.listing, Blank() + u' ' + Sep(kAdd) + CRLF + QString(79, u' ') + Row(1, "C") +
+                             CRLF + Blank() + u' ' + Sep(kPlain) + CRLF + Ctx(1, "A\r\n") +
+                             Ctx(2, "B\r\n") + Sep(kDel) + CRLF + Row(3, "C") + CRLF + Sep(kPlain) +
+                             CRLF + CRLF + Summary(0, 1, 1));
+    EXPECT_TRUE(Run(Lines(20), Lines(20), minimal).Same());
+
+    // Lines out of a small set, many of them blank: every 20th line of 2,000 changed. The
+    // greedy pairing drifts and lists far more; the minimal one lists each changed line once
+    // on each side.
+    QByteArray oldBytes, newBytes;
+    QRandomGenerator gen(7);
+    for (int n = 1; n <= 2000; ++n) {
+        const int k = int(gen.bounded(12));
+        const QByteArray line = k < 3 ? QByteArray("\r\n") : "r" + QByteArray::number(k) + "\r\n";
+        oldBytes += line;
+        newBytes += n % 20 == 0 ? "x" + QByteArray::number(n) + "\r\n" : line;
+    }
+    // Every line listed as added or deleted has one numbered row.
+    auto listed = [](const QString& listing) {
+        static const QRegularExpression numbered(QStringLiteral("(^ *|[|+] )\\d{4}\\|"),
+                                                 QRegularExpression::MultilineOption);
+        return listing.count(numbered);
+    };
+    EXPECT_EQ(listed(Run(oldBytes, newBytes, minimal).listing), 200);
+    EXPECT_GT(listed(Run(oldBytes, newBytes).listing), 400);
 }
 
 TEST_F(CompareTest, NumberBoxes)
@@ -441,6 +475,94 @@ TEST(PairLinesTest, EqualsThePlainStepsOnRandomInputs)
         ASSERT_EQ(PairLines(oldKeys, newKeys, searchBack, equal), expected) << "round " << round;
         ASSERT_EQ(PairLines(oldWeak, newWeak, searchBack, equal), expected) << "round " << round;
     }
+}
+
+// The length of a longest common subsequence, by the plain table.
+size_t CommonLength(const std::vector<QByteArray>& a, const std::vector<QByteArray>& b)
+{
+    std::vector<size_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (size_t i = a.size(); i-- > 0;) {
+        for (size_t j = b.size(); j-- > 0;)
+            next[j] = a[i] == b[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
+        std::swap(row, next);
+    }
+    return row[0];
+}
+
+TEST(PairLinesTest, MinimalPairsALongestCommonSubsequence)
+{
+    const std::vector<QByteArray> vocabulary = {"\r\n",   "a\r\n",   "bb\r\n", "c",
+                                                "dd\r\n", "eee\r\n", "f\r\n"};
+    QRandomGenerator gen(29);
+    for (int round = 0; round < 2000; ++round) {
+        const int distinct = 2 + int(gen.bounded(6));
+        const int maxLength = round % 100 == 0 ? 400 : 30;
+        auto make = [&] {
+            std::vector<QByteArray> lines(gen.bounded(maxLength + 1));
+            for (QByteArray& l : lines)
+                l = vocabulary[gen.bounded(distinct)];
+            return lines;
+        };
+        const std::vector<QByteArray> oldLines = make();
+        // Half the rounds: the new file is the old one with a few edits.
+        std::vector<QByteArray> newLines = round % 2 ? oldLines : make();
+        if (round % 2)
+            for (int e = int(gen.bounded(5)); e > 0 && !newLines.empty(); --e) {
+                const size_t at = gen.bounded(int(newLines.size()));
+                if (gen.bounded(2))
+                    newLines.erase(newLines.begin() + qsizetype(at));
+                else
+                    newLines.insert(newLines.begin() + qsizetype(at),
+                                    vocabulary[gen.bounded(distinct)]);
+            }
+        // Weak keys make unequal lines share a key: the pairs must still be equal lines and
+        // as many as the strong keys give.
+        std::vector<uint64_t> oldKeys, newKeys, oldWeak, newWeak;
+        for (const QByteArray& l : oldLines) {
+            oldKeys.push_back(qHash(l));
+            oldWeak.push_back(uint64_t(l.size() % 2));
+        }
+        for (const QByteArray& l : newLines) {
+            newKeys.push_back(qHash(l));
+            newWeak.push_back(uint64_t(l.size() % 2));
+        }
+        auto equal = [&](LineNumber i, LineNumber j) {
+            return oldLines[size_t(i - 1)] == newLines[size_t(j - 1)];
+        };
+        const size_t expected = CommonLength(oldLines, newLines);
+        for (const bool weak : {false, true}) {
+            const std::vector<LineNumber> match = weak ? PairLinesMinimal(oldWeak, newWeak, equal)
+                                                       : PairLinesMinimal(oldKeys, newKeys, equal);
+            ASSERT_EQ(match.size(), newLines.size() + 1) << "round " << round;
+            size_t pairs = 0;
+            LineNumber last = 0;
+            for (LineNumber j = 1; j <= LineNumber(newLines.size()); ++j) {
+                const LineNumber i = match[size_t(j)];
+                if (i == 0)
+                    continue;
+                ASSERT_GT(i, last) << "round " << round << ", new line " << j;
+                ASSERT_TRUE(equal(i, j)) << "round " << round << ", new line " << j;
+                last = i;
+                ++pairs;
+            }
+            ASSERT_EQ(pairs, expected) << "round " << round << (weak ? ", weak keys" : "");
+        }
+    }
+}
+
+TEST(PairLinesTest, MinimalStops)
+{
+    std::vector<uint64_t> oldKeys, newKeys;
+    for (uint64_t n = 0; n < 2000; ++n) {
+        oldKeys.push_back(n % 7);
+        newKeys.push_back(n / 2 % 7);
+    }
+    int calls = 0;
+    const auto match = PairLinesMinimal(
+        oldKeys, newKeys, [](LineNumber, LineNumber) { return true; },
+        [&calls](qint64, qint64) { return ++calls < 3; });
+    EXPECT_TRUE(match.empty());
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(PairLinesTest, Breaks)

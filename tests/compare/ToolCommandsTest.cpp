@@ -41,6 +41,19 @@ TEST_F(CompareToolTest, WritesTheListingAsTheWindowSaves)
                               "--context", "50"}),
               0);
     EXPECT_TRUE(Read("narrow.txt").contains("    +" + QByteArray(31, '-') + "- Before --+"));
+
+    // --minimal: C moved to the front is one line added and one deleted, not two and two.
+    Write("abc.txt", "A\r\nB\r\nC\r\n");
+    Write("cab.txt", "C\r\nA\r\nB\r\n");
+    for (const bool minimal : {false, true}) {
+        QStringList args{Path("abc.txt"), Path("cab.txt"), "-o", Path("moved.txt"), "--force"};
+        if (minimal)
+            args.append("--minimal");
+        ASSERT_EQ(Run("compare", args), 0);
+        const QString counts = minimal ? QStringLiteral(u"追加 : 0001\r\n削除 : 0001\r\n")
+                                       : QStringLiteral(u"追加 : 0002\r\n削除 : 0002\r\n");
+        EXPECT_TRUE(FromSjis(Read("moved.txt")).endsWith(counts)) << minimal;
+    }
 }
 
 TEST_F(CompareToolTest, RefusalsAndUsage)

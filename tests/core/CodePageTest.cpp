@@ -78,6 +78,35 @@ TEST(CodePage, UnmappableCharactersAndDamagedBytes)
         EXPECT_EQ(FromSjis(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
 
+TEST(CodePage, TypedFormsOfSixCharactersTakeTheirTwinsBytes)
+{
+    // 〜 − ‖ ¢ £ ¬ as input methods type them, their full-width twins, and "?" counted only
+    // where a character is really missing (a "?" of the text is no loss).
+    const struct {
+        QString text;
+        QByteArray sjis;
+        qsizetype lost;
+    } cases[] = {
+        {QStringLiteral(u"〜−‖¢£¬"), "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA", 0},
+        {QStringLiteral(u"～－∥￠￡￢"), "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA", 0},
+        {QStringLiteral(u"a〜\u001Ab"), "a\x81\x60\x1A" "b", 0},
+        {QStringLiteral(u"?한〜€"), "??\x81\x60?", 2},
+        {QStringLiteral(u"あ") + QChar(0xD83D), "\x82\xA0?", 1},
+        {QStringLiteral("plain ?"), "plain ?", 0},
+    };
+    for (const auto& c : cases) {
+        qsizetype lost = 0;
+        EXPECT_EQ(ToSjis(c.text, &lost), c.sjis) << c.text.toStdString();
+        EXPECT_EQ(lost, c.lost) << c.text.toStdString();
+        EXPECT_EQ(ToSjis(c.text), c.sjis) << c.text.toStdString();
+        EXPECT_EQ(SjisLength(c.text), c.sjis.size()) << c.text.toStdString();
+    }
+    // Shift_JIS decodes the bytes to the twins, which is what a search folds a typed text to.
+    EXPECT_EQ(FromSjis(cases[0].sjis), cases[1].text);
+    EXPECT_EQ(FoldToSjisTwins(cases[0].text), cases[1].text);
+    EXPECT_EQ(FoldToSjisTwins(QStringLiteral(u"a~-")), QStringLiteral(u"a~-"));
+}
+
 TEST(CodePage, CharacterCountOfShiftJisBytes)
 {
     // Character by character: a lead byte and a valid trail byte are one character.

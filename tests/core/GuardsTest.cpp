@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -401,6 +402,56 @@ TEST(Guards, ReplaceWithBackupNeverLosesTheOldContentWhenAStepFails)
         const QStringList left = QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left.filter(QStringLiteral("kolbran")), QStringList());
         EXPECT_FALSE(left.contains(QStringLiteral("asdfgh.jkl")));
+    }
+}
+
+// The sound rules of a rewrite: a link's target replaced (link kept, backup beside the
+// target), equal bytes leave everything alone, and one run's backups never replace each other.
+TEST(Guards, ReplaceWithBackupThroughLinksOnEqualBytesAndWithinARun)
+{
+    const struct {
+        const char* name;
+        const char* document;  // as named by the run
+        QByteArray fresh;      // the new content
+        bool inRun;            // a second file of the same run backed up to the same name first
+        QByteArray content;    // the file the name leads to, afterwards
+        const char* backup;    // where the old content went (nullptr: nowhere)
+    } cases[] = {
+        {"through a link", "links/doc.txt", "new", false, "new", "real/doc.bak"},
+        {"equal bytes", "real/doc.txt", "old", false, "old", nullptr},
+        {"a second file of the run", "real/doc.txt", "new", true, "new", "real/doc.txt.bak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        QDir(f.dir.path()).mkpath(QStringLiteral("real"));
+        QDir(f.dir.path()).mkpath(QStringLiteral("links"));
+        ASSERT_TRUE(QFile::link(f.Path("real/doc.txt"), f.Path("links/doc.txt")));
+        WriteFile(f.Path("real/doc.txt"), "old");
+        WriteFile(f.Path("real/doc.bak"), "older");
+        f.state.settings.NoBackup = false;
+        BackupRunScope run;
+        if (c.inRun) {
+            WriteFile(f.Path("real/doc.csv"), "csv");
+            WriteFile(f.Path("real/t1"), "csv new");
+            f.state.doc.DocumentName = f.Path("real/doc.csv");
+            EXPECT_EQ(ReplaceWithBackup(f.state, f.Path("real/t1")).backup, f.Path("real/doc.bak"));
+        }
+        WriteFile(f.Path("real/t2"), c.fresh);
+        f.state.doc.DocumentName = f.Path(c.document);
+        const ReplaceOutcome outcome = ReplaceWithBackup(f.state, f.Path("real/t2"));
+        EXPECT_EQ(outcome.unchanged, c.backup == nullptr);
+        EXPECT_EQ(ReadFile(f.Path("real/doc.txt")), c.content);
+        EXPECT_TRUE(QFileInfo(f.Path("links/doc.txt")).isSymLink());
+        EXPECT_EQ(QDir(f.Path("links")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("doc.txt")});
+        if (c.backup) {
+            EXPECT_EQ(outcome.backup, f.Path(c.backup));
+            EXPECT_EQ(ReadFile(f.Path(c.backup)), QByteArray("old"));
+        } else {
+            EXPECT_EQ(ReadFile(f.Path("real/doc.bak")), QByteArray("older"));
+        }
+        EXPECT_FALSE(QFile::exists(f.Path("real/t2")));
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QWindow>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -45,4 +48,73 @@ TEST(LongRun, NestedRunsRestoreWhatEachChanged)
     EXPECT_TRUE(save.isEnabled());
     EXPECT_FALSE(alreadyOff.isEnabled());
     EXPECT_EQ(changes, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
+}
+
+namespace {
+// Counts the close events a window gets.
+class CloseCounter final : public QObject {
+public:
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+}  // namespace
+
+// A close asked for during a window's run cancels the run and closes the window once, when
+// the last of its runs has ended; with no run the window closes at once.
+TEST(LongRun, ACloseDuringARunWaitsForItsEnd)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QGuiApplication app(argc, argv);
+    test::ScriptedPrompter prompter;
+    AppState state(prompter);
+
+    struct Case {
+        const char* what;
+        bool customCancel;
+        int runs;  // runs of the window going when the close is asked (nested)
+    };
+    for (const Case c : {Case{"idle", false, 0}, Case{"one run", false, 1},
+                         Case{"own cancel", true, 1}, Case{"nested runs", false, 2}}) {
+        SCOPED_TRACE(c.what);
+        QWindow window;
+        window.create();
+        CloseCounter counter;
+        window.installEventFilter(&counter);
+        int cancels = 0;
+        RunCloser closer(state, &window,
+                         c.customCancel ? std::function<void()>([&] { ++cancels; }) : nullptr);
+        state.BusyFlag = false;
+        if (c.runs == 0) {
+            EXPECT_FALSE(closer.PutOffClose());
+            EXPECT_FALSE(closer.CloseAsked());
+            continue;
+        }
+        {
+            LongRun outer(state, &closer);
+            std::optional<LongRun> inner;
+            if (c.runs == 2)
+                inner.emplace(state, &closer);
+            EXPECT_TRUE(closer.Running());
+            EXPECT_TRUE(closer.PutOffClose());
+            EXPECT_TRUE(closer.CloseAsked());
+            EXPECT_EQ(state.BusyFlag, c.customCancel);  // the default cancel clears BusyFlag
+            EXPECT_EQ(cancels, c.customCancel ? 1 : 0);
+            inner.reset();
+            closer.CloseIfAsked();  // the outer run still goes on
+            EXPECT_EQ(counter.closes, 0);
+        }
+        EXPECT_FALSE(closer.Running());
+        EXPECT_EQ(RunGoing(state), false);
+        closer.CloseIfAsked();
+        closer.CloseIfAsked();
+        EXPECT_EQ(counter.closes, 1);
+        EXPECT_FALSE(closer.CloseAsked());
+    }
 }

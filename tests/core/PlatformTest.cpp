@@ -106,6 +106,11 @@ TEST(SettingsFolder, CommandLineAndFolderChoice)
     const QString fallback = ChooseSettingsFolder(dir.filePath(QStringLiteral("missing")), QString());
     EXPECT_NE(fallback, dir.filePath(QStringLiteral("missing")));
     EXPECT_FALSE(fallback.isEmpty());
+    // Installed under a prefix (bin beside share/kolbran), a writable bin is not used either.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prefix/bin")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prefix/share/kolbran")));
+    EXPECT_EQ(ChooseSettingsFolder(dir.filePath(QStringLiteral("prefix/bin")), QString()),
+              fallback);
 }
 
 TEST(Twips, ScreenAndPrinterConversions)

@@ -85,7 +85,7 @@ TEST(Settings, FirstRunCreatesAnEmptyDatAndSavesTheFirstRunRecord)
     EXPECT_EQ(QFileInfo(f.Dat()).size(), 0);
     EXPECT_FALSE(QFile::exists(f.Ini()));
     EXPECT_EQ(s.TabWidth, 4);
-    EXPECT_EQ(s.EraTable.size(), 4);
+    EXPECT_EQ(s.EraTable.size(), 5);
 
     SaveSettings(s);
     const QByteArray b = ReadFile(f.Dat());
@@ -372,7 +372,7 @@ TEST(Settings, DamagedAndTruncatedDatFilesStartNormally)
         EXPECT_EQ(s.RecordVersion, 241);
         EXPECT_EQ(s.LinesPerScreen, c.lines);
         EXPECT_GE(s.WrapWidth, 2);
-        EXPECT_EQ(s.EraTable.size(), 4);
+        EXPECT_EQ(s.EraTable.size(), 5);
         SaveSettings(s);
         EXPECT_EQ(I16(ReadFile(f.Dat()), 0), 241);
     }
@@ -390,10 +390,11 @@ TEST(Settings, IniBytesForAFirstRunFileWithOneRecentPath)
         "\"[Img ListPrt]\",4\r\n"
         "\"[Tab Space]\",4\r\n"
         "\"[Prt Bango]\",4\r\n"
-        "\"[WAREKI]\",4\r\n\"" +
+        "\"[WAREKI]\",5\r\n\"" +
         ToSjis(QStringLiteral(u"明治")) + "\",\"M\",1868,9,8\r\n\"" + ToSjis(QStringLiteral(u"大正")) +
         "\",\"T\",1912,7,30\r\n\"" + ToSjis(QStringLiteral(u"昭和")) + "\",\"S\",1926,12,25\r\n\"" +
-        ToSjis(QStringLiteral(u"平成")) + "\",\"H\",1989,1,8\r\n";
+        ToSjis(QStringLiteral(u"平成")) + "\",\"H\",1989,1,8\r\n\"" + ToSjis(QStringLiteral(u"令和")) +
+        "\",\"R\",2019,5,1\r\n";
     EXPECT_EQ(IniFileBytes(s), expected);
 }
 
@@ -406,6 +407,7 @@ TEST(Settings, IniIsReadBackAfterAddRecentFile)
     LoadSettings(state.settings, f.dir.path(), kToday);
     state.settings.TabWidth = 8;
     state.settings.ImageListPrintValue = 6;
+    state.settings.EraTable.removeLast();  // the stored table is written as it is
     state.settings.EraTable.append({QStringLiteral(u"令和"), QStringLiteral("R"), 2019, 5, 1});
     AddRecentFile(state, QStringLiteral("/tmp/a.txt"));
     AddRecentFile(state, QStringLiteral("/tmp/b.txt"));
@@ -484,15 +486,15 @@ TEST(Settings, DamagedIniStopsReadingAndKeepsWhatWasRead)
         int printWidth;
     } cases[] = {
         {"ten recent files", head + "\"[FileName List]\",10\r\n\"a\"\r\n\"[Prt Bango]\",6\r\n", 0, 7,
-         4, 4},
-        {"twelve eras", head + "\"[WAREKI]\",12\r\n\"[Prt Bango]\",6\r\n", 0, 7, 4, 4},
+         5, 4},
+        {"twelve eras", head + "\"[WAREKI]\",12\r\n\"[Prt Bango]\",6\r\n", 0, 7, 5, 4},
         {"a text where a number belongs", head + "\"[Img ListPrt]\",\"x\"\r\n\"[Prt Bango]\",6\r\n", 0,
-         7, 4, 4},
-        {"cut inside the list", head + "\"[FileName List]\",3\r\n\"a\"\r\n\"b\"\r\n", 2, 7, 4, 4},
-        {"cut inside an era", head + "\"[WAREKI]\",1\r\n\"x\",\"X\",2000\r\n", 0, 7, 4, 4},
-        {"unknown keys are skipped", head + "\"[Other]\",1\r\n\"[Prt Bango]\",0\r\n", 0, 7, 4, 4},
-        {"zero line-number width becomes 4", head + "\"[Prt Bango]\",0\r\n", 0, 7, 4, 4},
-        {"all read", head + "\"[Prt Bango]\",6\r\n\"[FileName List]\",1\r\n\"z\"\r\n", 1, 7, 4, 6},
+         7, 5, 4},
+        {"cut inside the list", head + "\"[FileName List]\",3\r\n\"a\"\r\n\"b\"\r\n", 2, 7, 5, 4},
+        {"cut inside an era", head + "\"[WAREKI]\",1\r\n\"x\",\"X\",2000\r\n", 0, 7, 5, 4},
+        {"unknown keys are skipped", head + "\"[Other]\",1\r\n\"[Prt Bango]\",0\r\n", 0, 7, 5, 4},
+        {"zero line-number width becomes 4", head + "\"[Prt Bango]\",0\r\n", 0, 7, 5, 4},
+        {"all read", head + "\"[Prt Bango]\",6\r\n\"[FileName List]\",1\r\n\"z\"\r\n", 1, 7, 5, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +519,7 @@ TEST(Settings, RecentCountZeroLeavesTheIniUnread)
     ViewerSettings s;
     LoadSettings(s, f.dir.path(), kToday);
     EXPECT_EQ(s.TabWidth, 4);
-    EXPECT_EQ(s.EraTable.size(), 4);
+    EXPECT_EQ(s.EraTable.size(), 5);
 }
 
 TEST(Settings, OldPlainIniIsUpgradedAndRewritten)

@@ -189,6 +189,55 @@ TEST_F(ReplaceFixture, RefusalsLeaveTheFileAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("doc.txt")});
 }
 
+TEST_F(ReplaceFixture, AnUnsavableReplacementNamesTheDocumentsLine)
+{
+    // The refusal names the first line of the document where the text would go, whether the
+    // run looks for it on the bytes of each line or across line ends; nothing is written.
+    const struct {
+        const char* what;
+        QString from;
+        QByteArray doc;
+        const char16_t* message;
+    } cases[] = {
+        {"within lines", QStringLiteral("b"), "a\r\na\r\nab\r\nb\r\n", u"「€」（3行目）"},
+        {"across line ends", QStringLiteral("a\r\nb"), "x\r\na\r\nb\r\n", u"「€」（2行目）"},
+        {"not found", QStringLiteral("q"), "a\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        Index(c.doc);
+        const qsizetype before = prompter.Messages().size();
+        if (c.message) {
+            EXPECT_THROW(Run(c.from, U(u"x€")), RuntimeError) << c.what;
+            ASSERT_EQ(prompter.Messages().size(), before + 1) << c.what;
+            EXPECT_TRUE(prompter.Messages().last().startsWith(U(c.message))) << c.what;
+        } else {
+            EXPECT_EQ(Run(c.from, U(u"x€")).replacements, 0) << c.what;
+            EXPECT_EQ(prompter.Messages().size(), before) << c.what;
+        }
+        EXPECT_EQ(Doc(), c.doc) << c.what;
+    }
+}
+
+TEST_F(ReplaceFixture, TypedCharactersMatchTheirShiftJisTwins)
+{
+    // 〜 − ‖ ¢ £ ¬ as input methods type them: found as 81 60 … and written as those bytes.
+    const struct {
+        QString from, to;
+        QByteArray doc, after;
+    } cases[] = {
+        {U(u"〜"), QStringLiteral("x"), "1\x81\x60" "2\r\n", "1x2\r\n"},
+        {U(u"−‖¢£¬"), QStringLiteral("y"), "\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\r\n", "y\r\n"},
+        {QStringLiteral("a"), U(u"〜−‖¢£¬"), "a\r\n", "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\r\n"},
+        {U(u"〜\r\nb"), QStringLiteral("z"), "a\x81\x60\r\nb\r\n", "az\r\n"},
+    };
+    for (const auto& c : cases) {
+        Index(c.doc);
+        EXPECT_EQ(Run(c.from, c.to).replacements, 1) << c.after.toStdString();
+        EXPECT_EQ(Doc(), c.after);
+    }
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+}
+
 TEST_F(ReplaceFixture, WalksPastTheLineLimit)
 {
     Index(QByteArray("x\r\n").repeated(1'000'000) + "find\r\n");

@@ -203,3 +203,37 @@ TEST_F(ImageList, FittedPrintRefusesThumbnailsWithoutSize)
 }
 
 }  // namespace
+
+// Long Japanese names are cut with "…" at their cell's edge instead of running into the next
+// caption; a photo turned by EXIF is listed upright.
+TEST_F(ImageList, CaptionsEndWithinTheirCellsAndPhotosStandUpright)
+{
+    const QString longName = QString(30, QChar(0x5199)) + QStringLiteral(".jpg");  // 写写…
+    Text(longName);
+    Text(QStringLiteral(u"b.jpg"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KOLBRAN_SOURCE_DIR "/tests/generators/data/rotated.jpg"),
+                            Path("c.jpg")));
+    const QStringList names = ImageListFiles(dir.path(), QStringLiteral("*.*"));
+    ASSERT_EQ(names.size(), 3);
+    ASSERT_EQ(names[0], QStringLiteral("b.jpg"));
+
+    QImage canvas(kListCanvasWidth, kListCanvasHeight, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    const QList<ListCell> cells = DrawListPage(painter, dir.path(), names, 1);
+    painter.end();
+    ASSERT_EQ(cells.size(), 3);
+    // c.jpg (20 × 40 upright) in the second cell, as tall as the box.
+    EXPECT_EQ(cells[1].picture, QRectF(202, 10, 84, 168));
+    EXPECT_TRUE(cells[1].caption.endsWith(QStringLiteral(" 20 x 40")));
+    // The long name is in the third cell; nothing of it is drawn past that cell.
+    const int cellLeft = kListOrigin + 2 * kListColumnPitch;
+    int inked = 0;
+    for (int y = 10; y < 30; ++y) {
+        for (int x = cellLeft; x < cellLeft + kListColumnPitch - 4; ++x)
+            inked += canvas.pixel(x, y) != qRgb(255, 255, 255);
+        for (int x = cellLeft + kListColumnPitch - 4; x < cellLeft + kListColumnPitch + 20; ++x)
+            ASSERT_EQ(canvas.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    }
+    EXPECT_GT(inked, 100);
+}

@@ -35,7 +35,7 @@ TEST_F(GeneratorsToolTest, CalendarPrintsTheMonth)
     const QString out = Stdout("calendar", {"2024", "5", "--width", "3"});
     EXPECT_TRUE(out.startsWith(QStringLiteral(u"　 5 / 2024\n　┌───┬")));
     EXPECT_EQ(out.count(u'\n'), 3 + 5 * 6 + 1);
-    EXPECT_TRUE(Stdout("calendar", {"2024", "5", "--era"}).startsWith(QStringLiteral(u"　 5 / 2024  平成36年\n")));
+    EXPECT_TRUE(Stdout("calendar", {"2024", "5", "--era"}).startsWith(QStringLiteral(u"　 5 / 2024  令和6年\n")));
     for (const QStringList& bad : {QStringList{"0", "5"}, QStringList{"32768", "1"}, QStringList{"2024", "13"},
                                    QStringList{"2024", "5", "--width", "5"}, QStringList{"2024"}})
         EXPECT_EQ(Run("calendar", bad), 2) << bad.join(' ').toStdString();
@@ -59,6 +59,29 @@ TEST_F(GeneratorsToolTest, CsvTableOnStdoutAndInAFile)
     Write("empty.csv", "");
     EXPECT_EQ(Run("csv", {Path("empty.csv")}), 1);
     EXPECT_EQ(Run("csv", {Path("data.csv"), "--delimiter", "pipe"}), 2);
+}
+
+TEST_F(GeneratorsToolTest, CsvRecordLongerThanAChunkIsOneRow)
+{
+    // The line index cuts a line at 4,096 bytes; the table joins the pieces into one record,
+    // wherever the cut falls (inside a field, on a delimiter) and however many pieces it has.
+    const struct {
+        QByteArray first;  // the long record's first field
+        int extraFields;
+    } cases[] = {{QByteArray(4095, 'x'), 1}, {QByteArray(4094, 'x'), 2}, {QByteArray(9000, 'y'), 3}};
+    for (const auto& c : cases) {
+        const QString bar = QStringLiteral(u"│");
+        QByteArray record = c.first;
+        QString row = bar + QString::fromLatin1(c.first) + bar;
+        QString shortRow = bar + u'a' + QString(c.first.size() - 1, u' ') + bar;
+        for (int i = 0; i < c.extraFields; ++i) {
+            record += ",f" + QByteArray::number(i);
+            row += QStringLiteral("f%1").arg(i) + bar;
+            shortRow += (i == 0 ? QStringLiteral("b ") : QStringLiteral("  ")) + bar;
+        }
+        Write("long.csv", record + "\r\na,b\r\n");
+        EXPECT_EQ(Stdout("csv", {Path("long.csv")}), row + u'\n' + shortRow + u'\n') << c.first.size();
+    }
 }
 
 TEST_F(GeneratorsToolTest, AlbumPageOfAFolder)

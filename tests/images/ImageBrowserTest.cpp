@@ -1,4 +1,6 @@
 #include "images/ImageBrowser.h"
+#include "images/ImageOps.h"
+#include "images/PictureRows.h"
 
 #include "core/RuntimeError.h"
 
@@ -130,4 +132,49 @@ TEST(ImageBrowser, LoadPictureReportsWhyItFailed)
     };
     EXPECT_EQ(numberOf(text), 481);
     EXPECT_EQ(numberOf(dir.filePath(QStringLiteral("missing.bmp"))), 53);
+}
+
+// A phone photo stored sideways with EXIF orientation 6 comes up upright wherever it is
+// shown; the image window's fast row reader turns it the same way as Qt's reader.
+TEST(ImageBrowser, PhotosComeUprightByTheirExifOrientation)
+{
+    const QString rotated = QStringLiteral(KOLBRAN_SOURCE_DIR "/tests/generators/data/rotated.jpg");
+    ASSERT_TRUE(QFile::exists(rotated));
+    EXPECT_EQ(LoadPicture(rotated).size(), QSize(20, 40));
+    const QImage shown = LoadShownPicture(rotated);
+    EXPECT_EQ(shown.size(), QSize(20, 40));
+    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+    EXPECT_EQ(shown, LoadPicture(rotated).convertToFormat(QImage::Format_RGB32));
+    // The row reader (the headless tool's, the text picture's) leaves it to the whole load.
+    EXPECT_EQ(PictureRows::Open(rotated), nullptr);
+}
+
+// A JPEG cut short loads what it has and says so; an intact one does not.
+TEST(ImageBrowser, TruncatedPictureIsTakenAsPartlyLoaded)
+{
+    QTemporaryDir dir;
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+    const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
+    ASSERT_TRUE(picture.save(whole, "JPEG", 90));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() * 6 / 10));
+    out.close();
+    for (const auto& [path, expected] : {std::pair{whole, false}, std::pair{cut, true}}) {
+        bool partial = !expected;
+        EXPECT_EQ(LoadPicture(path, &partial).size(), QSize(64, 64)) << path.toStdString();
+        EXPECT_EQ(partial, expected) << path.toStdString();
+        partial = !expected;
+        EXPECT_EQ(LoadShownPicture(path, &partial).size(), QSize(64, 64)) << path.toStdString();
+        EXPECT_EQ(partial, expected) << path.toStdString();
+    }
+    EXPECT_EQ(PartialPictureMessage(cut),
+              QStringLiteral(u"「cut.jpg」は壊れているため、画像の一部だけを読み込みました。"));
 }

@@ -29,6 +29,30 @@ TEST_F(MultiConvertToolTest, ConvertsTheListAndFailsOnWarningsOrUnlistedNames)
     Write(QStringLiteral("u.txt"), "\xFF\xFE\x0A\x4E");
     EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QStringLiteral("9"), Path({}), QStringLiteral("u.txt")}), 1);
     EXPECT_EQ(Read(QStringLiteral("u.txt")), "\xFF\xFE\x0A\x4E");
+    // A file that is not text is kept and a conversion that writes "?" is not plain
+    // "converted": each says so on stderr and the run exits 1.
+    const struct {
+        const char* kind;
+        QByteArray before, after;
+        const char* word;
+        const char16_t* message;
+    } told[] = {
+        {"0", QByteArray("\x7F" "ELF\0\x01", 6), QByteArray("\x7F" "ELF\0\x01", 6), "unchanged (not text)",
+         u"「bin.txt」はNUL文字を含むため変換しませんでした。"},
+        {"1", QByteArray("\xFF\xFE\xE9\x00\x1C\x30", 6), "?\x81\x60", "converted with ?",
+         u"「bin.txt」の Shift_JIS にない文字 1 個を「?」にしました。"},
+    };
+    for (const auto& c : told) {
+        Write(QStringLiteral("bin.txt"), c.before);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QString::fromLatin1(c.kind), Path({}), QStringLiteral("bin.txt")}), 1);
+        const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(out, QStringLiteral("bin.txt: ") + QString::fromLatin1(c.word) + u'\n');
+        EXPECT_TRUE(err.contains(QString::fromUtf16(c.message))) << err.toStdString();
+        EXPECT_EQ(Read(QStringLiteral("bin.txt")), c.after);
+    }
     EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QStringLiteral("10"), Path({})}), 2);
     EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QStringLiteral("7"), Path({}), QStringLiteral("--wrap-width"),
                                                     QStringLiteral("1")}),

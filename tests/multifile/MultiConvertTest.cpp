@@ -70,7 +70,10 @@ TEST_F(MultiFixture, EveryKindWritesItsForm)
     };
     const Case cases[] = {
         {"Shift_JIS to UTF-16", 0, ToSjis(u"上a\r\nb\n"), Utf16(QStringLiteral(u"上a\r\nb\n"))},
-        {"UTF-16 to Shift_JIS, unmappable as ?", 1, Utf16(QStringLiteral(u"上\u00E9\r\nx")), ToSjis(u"上") + "?\r\nx"},
+        {"UTF-16 to Shift_JIS, unmappable as ? and told", 1, Utf16(QStringLiteral(u"上\u00E9\r\nx")),
+         ToSjis(u"上") + "?\r\nx", ConvertOutcome::Lossy},
+        {"typed 〜 − ‖ ¢ £ ¬ as Shift_JIS writes them", 1, Utf16(QStringLiteral(u"〜−‖¢£¬?\r\n")),
+         "\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA?\r\n"},
         {"a Shift_JIS file is already Shift_JIS", 1, "\x87\x9A\x80\r\n", "\x87\x9A\x80\r\n", ConvertOutcome::Unchanged},
         {"a UTF-16 file is already UTF-16", 0, Utf16(QStringLiteral("a")), Utf16(QStringLiteral("a")),
          ConvertOutcome::Unchanged},
@@ -89,8 +92,24 @@ TEST_F(MultiFixture, EveryKindWritesItsForm)
         {"wrap a UTF-16 line by its Shift_JIS bytes", 7, Utf16(QString(8, u'あ') + QStringLiteral("\r\nab")),
          Utf16(QString(5, u'あ') + QStringLiteral("\r\n") + QString(3, u'あ') + QStringLiteral("\r\nab")),
          ConvertOutcome::Converted, 10},
-        {"LF to CR LF doubles a CR", 8, "a\nb\r\n", "a\r\nb\r\r\n"},
+        // Line ends as unix2dos and dos2unix change them; a file in the form stays as it is.
+        {"LF to CR LF keeps a CR LF", 8, "a\nb\r\n\n", "a\r\nb\r\n\r\n"},
+        {"LF to CR LF of a CR LF file", 8, "a\r\nb\r\n", "a\r\nb\r\n", ConvertOutcome::Unchanged},
         {"CR LF to LF keeps a lone CR", 9, "a\r\nb\rc", "a\nb\rc"},
+        {"CR LF to LF keeps the first of two CRs", 9, "a\r\r\nb\r", "a\r\nb\r"},
+        {"CR LF to LF of an LF file", 9, "a\nb\r", "a\nb\r", ConvertOutcome::Unchanged},
+        // Files that are not text in the code the kind reads stay as they are.
+        {"a program through S_JIS→Unicode", 0, QByteArray("\x7F" "ELF\x02\x01\x01\0\0\r\n", 11),
+         QByteArray("\x7F" "ELF\x02\x01\x01\0\0\r\n", 11), ConvertOutcome::NotText},
+        {"bytes that are no Shift_JIS character", 0, "a\r\n\x85\x40\xFF", "a\r\n\x85\x40\xFF", ConvertOutcome::NotText},
+        {"a NUL code unit", 1, Utf16(QStringLiteral("a") + QChar(0)), Utf16(QStringLiteral("a") + QChar(0)),
+         ConvertOutcome::NotText},
+        {"half a surrogate pair", 1, Utf16(QString(QChar(0xDC00)) + u'a'), Utf16(QString(QChar(0xDC00)) + u'a'),
+         ConvertOutcome::NotText},
+        {"no EUC-JP", 2, "\xB0\x20\r\n", "\xB0\x20\r\n", ConvertOutcome::NotText},
+        {"no ISO-2022-JP", 3, "\x82\xA0\r\n", "\x82\xA0\r\n", ConvertOutcome::NotText},
+        {"a NUL byte through CR LF to LF", 9, QByteArray("a\r\n\0", 4), QByteArray("a\r\n\0", 4),
+         ConvertOutcome::NotText},
         {"UTF-16 kept by LF to CR LF", 8, Utf16(QStringLiteral(u"上")), Utf16(QStringLiteral(u"上")),
          ConvertOutcome::Utf16Kept},
         {"UTF-16 kept by CR LF to LF", 9, Utf16(QStringLiteral(u"上\r\n")), Utf16(QStringLiteral(u"上\r\n")),
@@ -212,11 +231,13 @@ TEST_F(MultiFixture, DeleteLinesByRules)
     for (const Case& c : cases) {
         const QString name = QStringLiteral("d%1.txt").arg(i++);
         Write(name, c.in);
-        EXPECT_EQ(DeleteLinesInFile(state, dir.filePath(name), c.rules, {}), DeleteOutcome::Rewritten) << c.what;
+        EXPECT_EQ(DeleteLinesInFile(state, dir.filePath(name), c.rules, {}),
+                  c.in == c.out ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten)
+            << c.what;
         EXPECT_EQ(Read(name), c.out) << c.what;
     }
-    // Rewritten without a match too: the backup holds the same lines.
-    EXPECT_EQ(Read(QStringLiteral("d4.bak")), cases[4].in);
+    // Without a match nothing is rewritten: no backup replaces an earlier one.
+    EXPECT_EQ(Read(QStringLiteral("d4.bak")), "<missing>");
 }
 
 TEST_F(MultiFixture, DeleteReadsTheStoredRulesAndRefusesHiddenFiles)

@@ -273,3 +273,19 @@ TEST_F(MultiPrintTest, LineCountHasNoLimit)
 }
 
 }  // namespace
+
+// Where the PDF files of a run without a printer went: none, all of a few, the first 20 of many.
+TEST(MultiPrintPdfs, EndMessageListsWhereTheFilesWent)
+{
+    QStringList many;
+    for (int k = 1; k <= 23; ++k)
+        many.append(QStringLiteral("/d/f%1.txt.pdf").arg(k));
+    EXPECT_EQ(PdfFilesText({}, QStringLiteral("\r\n")), QString());
+    EXPECT_EQ(PdfFilesText({QStringLiteral("/d/a.txt.pdf")}, QStringLiteral("\r\n")),
+              QStringLiteral(u"プリンタがないため、PDFファイルに出力しました。(1件)\r\n/d/a.txt.pdf"));
+    const QStringList lines = PdfFilesText(many, QStringLiteral("\n")).split(u'\n');
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[0], QStringLiteral(u"プリンタがないため、PDFファイルに出力しました。(23件)"));
+    EXPECT_EQ(lines[20], QStringLiteral("/d/f20.txt.pdf"));
+    EXPECT_EQ(lines[21], QStringLiteral(u"ほか3件"));
+}

@@ -94,6 +94,11 @@ TEST(LineReplacer, KeepsEveryByteItDoesNotReplace)
         {0, u"aa", u"a", QByteArray("a\0a\0a\0a\0\r\0\n\0", 12), QByteArray("a\0a\0\r\0\n\0", 8), true},
         {1, u"", u"", QByteArray("\x76\xFF\x9E\xFF", 4), QByteArray("\xAC\x30", 2), true},  // ｶﾞ
         {0, u"a", u"b", QByteArray("a\0x", 3), QByteArray("b\0x", 3), true},  // an odd last byte kept
+        // 〜 and ¬ as typed find 81 60 and 81 CA and are written as those bytes; in UTF-16
+        // text a character is only itself
+        {0, u"〜¬", u"x", "1\x81\x60\x81\xCA", "1x"},
+        {0, u"x", u"〜", "axb", "a\x81\x60" "b"},
+        {0, u"〜", u"x", QByteArray("\x5E\xFF", 2), "", true},
     };
     for (const Case& c : cases) {
         const LineReplacer r(c.mode, U(c.from), U(c.to));

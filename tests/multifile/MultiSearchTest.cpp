@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "common/ReferenceLineScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,33 @@ TEST(MultiSearch, FilesOfEveryKindAreSearchedWhole)
               QStringLiteral("big.txt:10000:needle\r\nbig.txt:1000001:last needle\r\n"));
     EXPECT_EQ(Search(dir, {"euc.txt"}, QStringLiteral(u"検索"), 1, -1, 1).text, QStringLiteral(u"euc.txt:0001:検索\r\n"));
     EXPECT_EQ(Search(dir, {"euc.txt"}, QStringLiteral(u"検索"), 1, -1, 0).text, QString());
+}
+
+TEST(MultiSearch, LineNumbersAreTheViewersForLongLinesAndLfOnlyFiles)
+{
+    // The viewer cuts a line that does not end within 4,096 bytes; a reported number opens
+    // at that line, and a hit prints that piece, not the whole file.
+    const QByteArray x(4094, 'x');
+    const QByteArray inputs[] = {
+        QByteArray(5000, 'a') + "hit\r\nhit\r\n",                          // a long line
+        (QByteArray(1500, 'b') + "hit\n").repeated(7),                      // LF only
+        x + "a\r\nhit\r\n" + x + "\r\nhit",                               // CR LF at a chunk's end
+        QByteArray("x\r\n").repeated(300) + QByteArray(6000, 'y') + "\r\nhit\r\nz\r\nhit\r\n",  // skipped lines
+        x + "hit\r\n",                                                    // a hit across the cut
+        QByteArray(3000, 'c') + "\x82\xA0" + QByteArray(1093, 'c') + "\x82hit hit\r\n",  // a cut kept whole
+    };
+    QTemporaryDir dir;
+    for (const QByteArray& input : inputs) {
+        Write(dir, "f.txt", input);
+        const std::vector<FileOffset> starts = test::ReferenceLineStarts(input);
+        QString expected;
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            const QByteArray line = input.mid(qsizetype(starts[k] - 1), qsizetype(starts[k + 1] - starts[k]));
+            if (line.contains("hit"))
+                expected += MultiSearchResult("f.txt", qint64(k + 1), FromSjis(line), false);
+        }
+        EXPECT_EQ(Search(dir, {"f.txt"}, QStringLiteral("hit"), 0).text, expected) << input.size();
+    }
 }
 
 TEST(MultiSearch, AFileThatCannotBeReadGivesItsErrorLineAndTheRunGoesOn)
@@ -233,12 +261,15 @@ TEST_F(MultiFindTool, FolderAndTreeRunsPrintAndSave)
     EXPECT_EQ(out, "a.txt:0001:Find me\nb.csv:0001:find me\n");
     EXPECT_EQ(Run({"find", root, "--case", "--pattern", "*.*"}), 0);
     EXPECT_EQ(out, "b.csv:0001:find me\n");
+    // The tree names each file by its whole path, as grep -r does.
+    const QString r = root + u'/';
     EXPECT_EQ(Run({"find", root, "--tree"}), 0);
-    EXPECT_EQ(out, "a.txt:0001:Find me\nb.csv:0001:find me\nsub/c.txt:0002:find me too\n");
+    EXPECT_EQ(out, r + "a.txt:0001:Find me\n" + r + "b.csv:0001:find me\n" + r + "sub/c.txt:0002:find me too\n");
 
     const QString saved = dir.filePath("found.txt");
     EXPECT_EQ(Run({"find", root, "--tree", "-o", saved}), 0);
-    EXPECT_EQ(Read(saved), QByteArray("a.txt:0001:Find me\r\nb.csv:0001:find me\r\nsub/c.txt:0002:find me too\r\n"));
+    EXPECT_EQ(Read(saved), (r + "a.txt:0001:Find me\r\n" + r + "b.csv:0001:find me\r\n" + r +
+                            "sub/c.txt:0002:find me too\r\n").toUtf8());
     // An existing OUT stays unless --force.
     const QByteArray before = Read(saved);
     EXPECT_EQ(Run({"find", root, "-o", saved}), 1);

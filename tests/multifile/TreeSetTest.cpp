@@ -28,8 +28,12 @@ void Touch(const QTemporaryDir& dir, const QString& relative)
 QStringList Relative(const TreeSet& set)
 {
     QStringList out;
-    for (const QString& p : set.files)
-        out.append(TreeDisplayName(set, p));
+    for (const QString& p : set.files) {
+        // Results name the whole path, as grep -r does.
+        EXPECT_EQ(TreeDisplayName(set, p), QDir::toNativeSeparators(p));
+        EXPECT_TRUE(p.startsWith(set.startFolder));
+        out.append(p.mid(set.startFolder.size()));
+    }
     return out;
 }
 
@@ -107,6 +111,22 @@ TEST(TreeSet, TooManySubfoldersIsARunTimeError)
     }
 }
 
+TEST(TreeSet, AnyNumberOfSubfoldersIsWalked)
+{
+    // More than the old limits (101 below the start folder, 4,097 below any other).
+    QTemporaryDir dir;
+    for (int i = 0; i < 102; ++i)
+        Touch(dir, QStringLiteral("top%1/f.txt").arg(i, 3, 10, QLatin1Char('0')));
+    QDir deep(dir.filePath(QStringLiteral("top000")));
+    for (int i = 0; i < 4098; ++i)
+        ASSERT_TRUE(deep.mkdir(QStringLiteral("d%1").arg(i)));
+    Touch(dir, QStringLiteral("top000/d4097/last.txt"));
+    const TreeSet set = BuildTreeSet(dir.path());
+    EXPECT_EQ(set.files.size(), 103);
+    EXPECT_TRUE(Relative(set).contains(QStringLiteral("top000/d4097/last.txt")));
+    EXPECT_EQ(Relative(set).last(), QStringLiteral("top101/f.txt"));
+}
+
 #ifdef Q_OS_UNIX
 TEST(TreeSet, LinksFifosAndUnreadableFolders)
 {
@@ -136,7 +156,7 @@ TEST(TreeSet, LinksFifosAndUnreadableFolders)
         EXPECT_TRUE(errors.isEmpty());
     } else {
         EXPECT_EQ(Relative(set), (QStringList{"a.txt", "sub/b.txt", "sub/c-link.txt"}));
-        EXPECT_EQ(errors, QStringList{QStringLiteral("locked/ 70")});
+        EXPECT_EQ(errors, QStringList{set.startFolder + QStringLiteral("locked/ 70")});
     }
 }
 #endif

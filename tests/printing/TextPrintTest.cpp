@@ -1,8 +1,9 @@
+#include "printing/TextPrint.h"
 #include "core/Fonts.h"
 #include "core/PaintJob.h"
 #include "core/RuntimeError.h"
+#include "core/ViewerSettings.h"
 #include "printing/PrintAttributes.h"
-#include "printing/TextPrint.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,6 +260,31 @@ TEST_F(TextPrintTest, PiecesOfAtMostFiveHundredCharacters)
     EXPECT_EQ(r.PrintedRows, 3);
 }
 
+TEST_F(TextPrintTest, AHintFindsTheSameEndWithFewMeasurements)
+{
+    // Widths of mixed characters (a pair counts as one wide character); for every width and
+    // every hint the end is the one found without a hint, and a good hint measures little.
+    const QString text = QString::fromUcs4(U"ab𠮷cdあいう𠮷efghijklmnopqrstuvwxyz").repeated(40);
+    int measured = 0;
+    const auto widthOf = [&](const QString& s) {
+        ++measured;
+        double w = 0;
+        for (QChar c : s)
+            w += c.isLowSurrogate() ? 0 : c.unicode() >= 0x3000 || c.isHighSurrogate() ? 20 : 11;
+        return w;
+    };
+    for (double width : {5.0, 11.0, 40.0, 333.0, 2000.0, 5499.0, 20000.0}) {
+        const qsizetype plain = FitPrefix(text, 500, width, widthOf);
+        for (qsizetype hint : {1, 2, 3, 17, 100, 499, 500, 900}) {
+            measured = 0;
+            EXPECT_EQ(FitPrefix(text, 500, width, widthOf, hint), plain) << width << " " << hint;
+            if (hint == plain) {
+                EXPECT_LE(measured, 3) << width;
+            }
+        }
+    }
+}
+
 TEST_F(TextPrintTest, ACharacterWiderThanTheColumnStillMovesOn)
 {
     const auto wide = [](const QString& s) { return 100.0 * s.size(); };
@@ -352,6 +378,32 @@ TEST(PrintAttributes, HeaderModeAndSettings)
     PrintAttributes a;
     a.HeaderFileName = false;
     EXPECT_EQ(PrintHeaderText(a, QStringLiteral("a.txt"), QDate(2006, 4, 1)), QStringLiteral(" 2006-04-01"));
+}
+
+// A damaged or unknown printer font name reads as the default font, never as garbage that
+// would then be stored again as "??????".
+TEST(PrintAttributes, DamagedFontNameFallsBackToTheDefault)
+{
+    EnsureApplication();
+    const QString fallback = QStringLiteral(u"ＭＳ 明朝");
+    const std::pair<QString, QString> cases[] = {
+        {QString(), fallback},
+        {QStringLiteral(u"\uFFFD\uFFFD\uFFFD\uFFFD"), fallback},
+        {QStringLiteral("??????"), fallback},
+        {QStringLiteral(u"ＭＳ") + QChar(1) + QStringLiteral(u"明朝"), fallback},
+        {QStringLiteral(u"どこにもない書体"), fallback},
+        {QStringLiteral(u" ＭＳ ゴシック "), QStringLiteral(u"ＭＳ ゴシック")},
+        {QStringLiteral(u"標準明朝"), QStringLiteral(u"標準明朝")},
+    };
+    for (const auto& [stored, used] : cases) {
+        EXPECT_EQ(UsablePrintFontName(stored), used) << stored.toStdString();
+        ViewerSettings s;
+        s.PrintFontName = stored;
+        EXPECT_EQ(ReadPrintAttributes(s).FontName, used) << stored.toStdString();
+    }
+    // Any installed Japanese family the list offers is kept.
+    for (const QString& name : PrintFontNames())
+        EXPECT_EQ(UsablePrintFontName(name), name) << name.toStdString();
 }
 
 }  // namespace

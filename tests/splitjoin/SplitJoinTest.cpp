@@ -1,7 +1,9 @@
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
+#include "core/RuntimeError.h"
 #include "splitjoin/SplitJoin.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -284,6 +286,46 @@ TEST_F(SplitJoinTest, ConfirmedOverwriteAsksAndDeclineKeepsTheOldOutput)
     prompter.answers.enqueue(MsgAnswer::Yes);
     EXPECT_EQ(RunJoin(state, Path("m.001"), options), SplitJoinOutcome::Done);
     EXPECT_EQ(ReadAll(Path("out")), "new");
+}
+
+TEST_F(SplitJoinTest, ASplitCutShortLeavesEveryPieceWholeAndNoTemporaryFile)
+{
+    // The source ends 25 bytes into a split of 40 into four pieces; then a complete split
+    // over the same pieces, of which the second is a link.
+    for (const qsizetype have : {qsizetype(25), qsizetype(40)}) {
+        SCOPED_TRACE(have);
+        for (int n = 1; n <= 4; ++n)
+            WriteFile(Path(QStringLiteral("p.00%1").arg(n)), "old " + QByteArray::number(n));
+        if (have == 40) {
+            ASSERT_TRUE(QFile::rename(Path("p.002"), Path("kept")));
+            ASSERT_TRUE(QFile::link(Path("kept"), Path("p.002")));
+        }
+        const QByteArray data = RandomBytes(have, 8);
+        QBuffer source;
+        source.setData(data);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        if (have < 40) {
+            try {
+                Bunkatsu(source, 40, Path("p"), 10);
+                ADD_FAILURE() << "no error";
+            } catch (const RuntimeError& e) {
+                EXPECT_EQ(e.Number(), Err::InputPastEnd);
+            }
+            for (int n = 1; n <= 4; ++n)
+                EXPECT_EQ(ReadAll(Path(QStringLiteral("p.00%1").arg(n))),
+                          "old " + QByteArray::number(n));
+        } else {
+            EXPECT_EQ(Bunkatsu(source, 40, Path("p"), 10), 4);
+            for (int n = 1; n <= 4; ++n)
+                EXPECT_EQ(ReadAll(Path(QStringLiteral("p.00%1").arg(n))),
+                          data.mid((n - 1) * 10, 10));
+            EXPECT_TRUE(QFileInfo(Path("p.002")).isSymLink());
+            EXPECT_EQ(ReadAll(Path("kept")), data.mid(10, 10));
+        }
+        EXPECT_EQ(
+            QDir(dir.path()).entryList({QStringLiteral(".kolbran-*")}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
 }
 
 TEST_F(SplitJoinTest, ReadErrorsGoToTheErrorReport)

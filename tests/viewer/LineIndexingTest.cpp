@@ -1,8 +1,10 @@
 // The scan of BuildLineIndex: where lines start, for the files that matter.
 #include "viewer/LoaderFixture.h"
+#include "viewer/ReopenAfterRewrite.h"
 
 #include "core/JapaneseCodes.h"
 #include "core/LineIndex.h"
+#include "core/TextForm.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +38,8 @@ class IndexCases : public LoaderFixture, public ::testing::WithParamInterface<In
 TEST_P(IndexCases, LineStarts)
 {
     const IndexCase& c = GetParam();
+    // The chunk rules as they always were (LF-only and CR-only files cut in chunks).
+    SetDetectsTextForm(state.settings, false);
     EXPECT_EQ(Index(c.bytes), c.entries);
     EXPECT_EQ(state.doc.LineCount, LineNumber(c.entries.size() - 1));
     EXPECT_EQ(state.doc.IsUtf16, c.utf16);
@@ -240,6 +244,25 @@ TEST_F(LoaderFixture, MemoryFormStopsAfterOneMillionLinesWithAWarning)
     EXPECT_EQ(prompter.prompts[0].icon, MsgIcon::Warning);
     EXPECT_EQ(host.PanelTexts(4).last(), QStringLiteral(u"行数:1,000,000"));
     EXPECT_TRUE(state.doc.HasFile());
+}
+
+// The warning belongs to the user's opening: the program's own reopens after rewriting the
+// file (a transform, the editor, a replacement) do not repeat it; opening the file again does.
+TEST_F(LoaderFixture, TheLineLimitWarningComesOncePerOpening)
+{
+    const QString path = Write(QStringLiteral("big.txt"), ManyLines(1'000'001, "more"));
+    const QString warning = QStringLiteral(u"1,000,001行以降は読み込めません。");
+    PrOpen(state, host, path);
+    {
+        ReopenAfterRewrite reopen(state);
+        PrOpen(state, host, path);  // a transform's reopen
+    }
+    ASSERT_TRUE(PrOpen2(state, host, path, 999'990));  // the editor's re-indexing
+    ASSERT_TRUE(PrOpen2(state, host, path, 0));
+    EXPECT_EQ(state.doc.LineCount, 1'000'000);
+    EXPECT_EQ(prompter.Messages(), QStringList{warning});
+    PrOpen(state, host, path);  // the user opens it again
+    EXPECT_EQ(prompter.Messages(), (QStringList{warning, warning}));
 }
 
 TEST_F(LoaderFixture, ExactlyOneMillionLinesIsNoReasonForTheWarning)

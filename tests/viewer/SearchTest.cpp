@@ -36,6 +36,10 @@ TEST(SearchMatcherTest, ComparesAsTheLineTextDoes)
         {"the line end is part of the line", QStringLiteral("end\r\n"), QStringLiteral("d\r\n"), 0, 3},
         {"a character the code page lacks", QStringLiteral("cafe\r\n"), QStringLiteral(u"é"), 1, 0},
         {"half-width katakana", QStringLiteral(u"ｶﾀｶﾅ\r\n"), QStringLiteral(u"ﾀｶ"), 0, 2},
+        // The forms input methods type find the bytes Shift_JIS has for them (81 60 …).
+        {"a typed wave dash", QStringLiteral(u"波～線\r\n"), QStringLiteral(u"〜線"), 0, 2},
+        {"typed − ‖ ¢ £ ¬", QStringLiteral(u"a－∥￠￡￢\r\n"), QStringLiteral(u"−‖¢£¬"), 1, 2},
+        {"the full-width forms still", QStringLiteral(u"a－∥\r\n"), QStringLiteral(u"－∥"), 0, 2},
     };
     for (const Case& c : cases) {
         SearchFixture f;
@@ -55,6 +59,9 @@ TEST(SearchMatcherTest, FindsCharactersWithTwoEncodings)
     ASSERT_TRUE(f.Open(QByteArray("x\xEE\xF9y\r\n")));
     f.state.SearchString = QString(QChar(0xFFE2));
     f.state.SearchCompareMode = 0;
+    EXPECT_EQ(SearchForward(f.state), 2);
+    f.state.SearchString = QString(QChar(0x00AC));  // ¬ as typed
+    f.state.doc.TopLine = 1;
     EXPECT_EQ(SearchForward(f.state), 2);
 }
 

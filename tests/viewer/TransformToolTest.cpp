@@ -79,6 +79,20 @@ TEST_F(TransformToolTest, LineCopyAndLineDelete)
     EXPECT_EQ(Read("l.txt"), "1\r\n2\r\n3\r\n4\r\n5");
     EXPECT_EQ(Run("line-delete", {Path("l.txt"), "4", "9"}), 0);
     EXPECT_EQ(Read("l.txt"), "1\r\n2\r\n3\r\n");
+
+    // Lines past the viewer's 1,000,000 are reached: the whole range is copied and deleted.
+    QByteArray big;
+    for (int n = 1; n <= 1'000'010; ++n)
+        big += QByteArray::number(n) + "\r\n";
+    Write("big.txt", big);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run("line-copy", {Path("big.txt"), "999999", "1000010"}), 0);
+    QByteArray copied;
+    for (int n = 999'999; n <= 1'000'010; ++n)
+        copied += QByteArray::number(n) + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), copied.toStdString());
+    EXPECT_EQ(Run("line-delete", {Path("big.txt"), "999990", "1000010"}), 0);
+    EXPECT_TRUE(Read("big.txt").endsWith("\r\n999989\r\n"));
 }
 
 }  // namespace

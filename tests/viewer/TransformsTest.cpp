@@ -97,8 +97,10 @@ TEST(TransformsTest, BytesInBytesOut)
         {"600-byte line", Wrap(256), QByteArray(600, 'x') + "\r\n",
          QByteArray(256, 'x') + "\r\n" + QByteArray(256, 'x') + "\r\n" + QByteArray(88, 'x') + "\r\n"},
         // Line ends.
-        {"CR doubled", Kind(TransformKind::ToCrLf), "a\r\nb\nc", "a\r\r\nb\r\nc"},
-        {"CR LF to LF", Kind(TransformKind::ToLf), "a\r\nb\rc\r\r\nd\r", "a\nb\rc\nd\r"},
+        // As unix2dos and dos2unix: an LF after a CR stays, only CR LF becomes LF.
+        {"CR LF kept", Kind(TransformKind::ToCrLf), "a\r\nb\nc\r\r\n\n", "a\r\nb\r\nc\r\r\n\r\n"},
+        {"CR LF to LF", Kind(TransformKind::ToLf), "a\r\nb\rc\r\r\nd\r", "a\nb\rc\r\nd\r"},
+        {"CRs before CR LF", Kind(TransformKind::ToLf), "\r\r\r\n\r", "\r\r\n\r"},
         {"joined", Kind(TransformKind::RemoveLineEnds), "a\r\nb\nc\rd", "abcd"},
         // Saving in the display code: each line whole, each byte once.
         {"EUC-JP", Kind(TransformKind::SaveCode, 1), "\xB0\xA1\r\n\x8E\xB1\xA4\xA2", "\x88\x9F\r\n\xB1\x82\xA0"},
@@ -121,6 +123,7 @@ TEST(TransformsTest, WholeLinesBeyondOneWindow)
     // A CR LF split by a read block, and a held CR at a block's end.
     const QByteArray big = QByteArray((1 << 20) - 1, 'x') + "\r\n" + QByteArray(10, 'y') + "\r";
     EXPECT_EQ(Transform(Kind(TransformKind::ToLf), big), QByteArray((1 << 20) - 1, 'x') + "\n" + QByteArray(10, 'y') + "\r");
+    EXPECT_EQ(Transform(Kind(TransformKind::ToCrLf), big), big);  // the CR before the block's end counts
     EXPECT_EQ(Transform(Kind(TransformKind::RightTrim), QByteArray((1 << 20) - 1, ' ') + "\r\nz"), QByteArray("\r\nz"));
     // Lines of several MB go through in pieces: blanks are trimmed only at a line's real end,
     // and a line counts once for the block a rule deletes.
@@ -129,6 +132,25 @@ TEST(TransformsTest, WholeLinesBeyondOneWindow)
     EXPECT_EQ(Transform(Kind(TransformKind::RightTrim), x + blanks + "\r\n" + blanks + "y \r\n" + blanks),
               x + "\r\n" + blanks + "y\r\n");
     EXPECT_EQ(Transform(Rules({{QStringLiteral("x"), 2}}), "a\r\n" + x + "\r\n" + x + "\r\nb"), QByteArray("a\r\nb"));
+}
+
+TEST(TransformsTest, LineEndsChangeNothingAgreesWithTheTransform)
+{
+    // Whether a file is already in a line-end form is exactly whether the transform keeps
+    // its bytes, also where a CR LF straddles a read block.
+    const QByteArray block((1 << 20) - 1, 'x');
+    const QByteArray inputs[] = {"",          "abc",          "a\r\nb\r\n",    "a\nb",       "a\rb\r",
+                                 "a\r\r\n",   "\n",           "\r",            "a\r\nb\n",   block + "\r\n",
+                                 block + "\n", block + "\r\r", block + "x\r\n"};
+    for (TransformKind kind : {TransformKind::ToCrLf, TransformKind::ToLf, TransformKind::RemoveLineEnds}) {
+        for (const QByteArray& input : inputs) {
+            QByteArray source = input;
+            QBuffer in(&source);
+            in.open(QIODevice::ReadOnly);
+            EXPECT_EQ(LineEndsChangeNothing(kind, in, source.size()), Transform(Kind(kind), input) == input)
+                << int(kind) << " " << input.right(8).toHex().toStdString();
+        }
+    }
 }
 
 TEST(TransformsTest, Utf16Lines)
@@ -246,9 +268,12 @@ TEST_F(RewriteTest, StoppedRunLeavesTheDocument)
     EXPECT_EQ(Read(QStringLiteral("doc.txt")), QByteArray(200000, 'a'));
     EXPECT_EQ(Files(), QStringList{QStringLiteral("doc.txt")});
     // The next run is not stopped by the first one.
-    EXPECT_TRUE(RewriteDocument(state, Kind(TransformKind::ToCrLf), {}));
+    bool unchanged = false;
+    EXPECT_TRUE(RewriteDocument(state, Kind(TransformKind::ToCrLf), {}, &unchanged));
     EXPECT_EQ(Read(QStringLiteral("doc.txt")), QByteArray(200000, 'a'));
-    EXPECT_EQ(Read(QStringLiteral("doc.bak")), QByteArray(200000, 'a'));
+    // Nothing to change: no backup takes the place of an earlier one.
+    EXPECT_TRUE(unchanged);
+    EXPECT_EQ(Read(QStringLiteral("doc.bak")), "<missing>");
 }
 
 TEST_F(RewriteTest, ProtectedDocumentIsRefused)

@@ -4,6 +4,7 @@
 #include "core/Guards.h"
 #include "core/Numbers.h"
 #include "viewer/LineLoader.h"
+#include "viewer/ReopenAfterRewrite.h"
 #include "viewer/Search.h"
 #include "viewer/SpliceLines.h"
 #include "viewer/ui/LogFile.h"
@@ -194,6 +195,7 @@ void BubunPrt::Command3_Click()
     accept();
     // The document is read again from the start, showing the file as it now stands.
     state_.doc.File.reset();
+    ReopenAfterRewrite reopen(state_);
     if (window_) {
         window_->CloseDocument();
         PrOpen(state_, *window_, name);

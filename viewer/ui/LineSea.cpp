@@ -6,6 +6,7 @@
 #include "viewer/DeleteRules.h"
 #include "viewer/Transforms.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -13,9 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kolbran {
@@ -31,6 +35,56 @@ W* Named(W* widget, const char* name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// The widest key the rules hold: 48 bytes, 24 full-width characters.
+QString WidestKey()
+{
+    return QString(24, QChar(0x5168));
+}
+
+// A rule drawn as two columns, its key and its count, so that the counts line up whatever
+// the key's characters (full-width characters are not two blanks wide in every font).
+class RuleDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int KeyColumn(const QFontMetrics& metrics)
+    {
+        return metrics.horizontalAdvance(WidestKey()) + 16;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (!index.data(kRuleRole).isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        row.text.clear();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, view);
+        const QRect area =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &row, view).adjusted(2, 0, -2, 0);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const int keyColumn = KeyColumn(option.fontMetrics);
+        QRect keyRect = area;
+        keyRect.setWidth(std::min(area.width(), keyColumn - 8));
+        painter->drawText(keyRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data(kRuleRole).toString(),
+                                                        Qt::ElideRight, keyRect.width()));
+        QRect countRect = area;
+        countRect.setLeft(area.left() + keyColumn);
+        painter->drawText(countRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(kCountRole).toString());
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -52,7 +106,15 @@ LineSea::LineSea(AppState& state, QWidget* parent) : QDialog(parent), state_(sta
     QFont fixed(QStringLiteral(u"ＭＳ ゴシック"));
     fixed.setStyleHint(QFont::Monospace);
     List1->setFont(fixed);
-    List1->setMinimumWidth(460);
+    List1->setItemDelegate(new RuleDelegate(List1));
+    {
+        const QFontMetrics metrics(fixed);
+        List1->setMinimumWidth(
+            std::max(460, RuleDelegate::KeyColumn(metrics) +
+                              metrics.horizontalAdvance(QStringLiteral("99")) +
+                              List1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                              2 * List1->frameWidth() + 24));
+    }
     Command1 = Named(new QPushButton(QStringLiteral(u"設定"), this), "Command1");
     Command3 = Named(new QPushButton(QStringLiteral(u"全削除"), this), "Command3");
     Command4 = Named(new QPushButton(QStringLiteral(u"登録"), this), "Command4");

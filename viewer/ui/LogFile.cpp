@@ -158,7 +158,9 @@ void LogFile::Form_Load(const QString& commandLine)
     setWindowTitle(QStringLiteral("Kolbran"));
     Label9->setText(RulerText());
 
-    LoadSettings(state_);
+    // A settings file that is no settings file (a FIFO, a huge file) is left alone: say so.
+    for (const QString& why : LoadSettings(state_).ignoredFiles)
+        state_.prompter.Message(why, MsgIcon::Warning);
     RefreshRecentMenu();
     ApplySettingsToControls();
     MeasureFont();

@@ -118,6 +118,7 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void BuildStatusBar();
+    void FitStatusPanel(int index, const QString& text);
     QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
     QAction* AddSeparator(QMenu* menu, const QString& name = {});
     void RefreshRecentMenu();

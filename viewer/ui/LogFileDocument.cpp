@@ -106,11 +106,14 @@ void LogFile::AfterOpen()
     doc.TopLine = 1;
     SetWindowDropTarget(false);
     SetTextDropTarget(true);
-    if (doc.IsUtf16) {
-        SetStatusPanel(1, QStringLiteral("Unicode"));
+    if (doc.IsUtf16 || doc.Form.IsUtf8()) {
+        // UTF-8 is shown as UTF-16 is: the code menu and the byte-level transforms are off.
+        SetStatusPanel(1, DocumentCodeName(doc));
         for (const char* name : {"Menu_Disp_Nippon0", "Menu_Trans_By", "Menu_Trans_Bb", "Menu_Trans_B1", "Menu_Trans_B2"})
             SetItemEnabled(QString::fromLatin1(name), false);
     }
+    // A code found at open (EUC-JP, ISO-2022-JP) is checked as if the user had chosen it.
+    CheckDisplayCodeItem(doc.DisplayCode);
     shownCaretLine_ = -1;
     shownCaretColumn_ = -1;
     // Wide enough for the document's widest line number ("1000000:").

@@ -240,8 +240,9 @@ void LogFile::BuildStatusBar()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     setStatusBar(StatusBar1);
-    // Panel 1 takes the spare width; the others are sized for their usual contents.
-    const int widths[5] = {0, 90, 70, 110, 130};
+    // Panels 2 to 5 are as wide as the longest texts they show (a million lines, a size of
+    // eleven digits); panel 1 takes the width that is left, cutting a long progress text.
+    // A text longer still is cut too: the window never widens for it.
     const QString texts[5] = {QString(), QStringLiteral(u"行:"), QStringLiteral(u"列:"),
                               QStringLiteral(u"行数:"), QStringLiteral(u"ｻｲｽﾞ:")};
     for (int i = 0; i < 5; ++i) {
@@ -249,18 +250,33 @@ void LogFile::BuildStatusBar()
         panels_[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
         panels_[i]->setFrameShape(QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
-        if (widths[i] > 0)
-            panels_[i]->setMinimumWidth(widths[i]);
-        // A long text (the progress of a run) is cut, never widens the window.
-        panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panels_[i]->setTextFormat(Qt::PlainText);
+        if (i == 0)
+            panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         StatusBar1->addPermanentWidget(panels_[i], i == 0 ? 1 : 0);
     }
+    const QString widest[5] = {QString(), QStringLiteral(u"行:1,000,000"),
+                               QStringLiteral(u"列: 99999"), QStringLiteral(u"行数:1,000,000"),
+                               QStringLiteral(u"ｻｲｽﾞ:99,999,999,999")};
+    for (int i = 1; i < 5; ++i)
+        FitStatusPanel(i, widest[i]);
+}
+
+void LogFile::FitStatusPanel(int index, const QString& text)
+{
+    QLabel* panel = panels_[index];
+    const int margins = panel->contentsMargins().left() + panel->contentsMargins().right() +
+                        2 * panel->frameWidth() + 2 * panel->margin() + 8;
+    const int needed = panel->fontMetrics().horizontalAdvance(text) + margins;
+    if (needed > panel->minimumWidth())
+        panel->setFixedWidth(needed);
 }
 
 void LogFile::SetStatusPanel(int panel, const QString& text)
 {
-    if (panel >= 1 && panel <= 5)
-        panels_[panel - 1]->setText(text);
+    if (panel < 1 || panel > 5)
+        return;
+    panels_[panel - 1]->setText(text);
 }
 
 QString LogFile::StatusPanel(int panel) const

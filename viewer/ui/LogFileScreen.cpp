@@ -2,6 +2,8 @@
 // area, the caret tracker, auto-scroll and the layout.
 #include "viewer/ui/LogFile.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/Guards.h"
@@ -171,7 +173,9 @@ void LogFile::Timer1_Timer()
     // B0: the bytes from the top of the screen to the caret line, from the index (UTF-16
     // documents: the Shift_JIS length of the screen text up to that line).
     const int64_t bytesBefore =
-        doc.IsUtf16 ? screenBytes : GetLineStart(state_, line) - GetLineStart(state_, doc.TopLine);
+        doc.IsUtf16 || !doc.Form.IsLiteral()
+            ? screenBytes
+            : GetLineStart(state_, line) - GetLineStart(state_, doc.TopLine);
     const QString left = block.text().left(cursor.positionInBlock());
     const int64_t column = screenBytes + CaretColumn(left, bytesBefore);
     if (state_.settings.LineNumbersVisible && row < List1->count())
@@ -387,6 +391,10 @@ void LogFile::LayOutHeights()
     windowHeight_ = height;
     // The user may change the width only: the window keeps this height.
     setFixedHeight(windowHeight_);
+    // A taller window (more lines, a larger font, a bar shown) moves up rather than
+    // reaching past the bottom of the screen.
+    if (isVisible())
+        KeepInsideScreen(this);
 }
 
 void LogFile::LayOutWidths()

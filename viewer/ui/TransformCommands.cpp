@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/ui/CancelF.h"
 #include "viewer/LineLoader.h"
+#include "viewer/ReopenAfterRewrite.h"
 #include "viewer/ui/LogFile.h"
 
 #include <QAbstractScrollArea>
@@ -139,7 +140,10 @@ void ReopenShared(AppState& state)
 void ReopenAtSameScroll(AppState& state, LogFile* window, const QString& name, int scrollValue)
 {
     window->CloseDocument();
-    PrOpen(state, *window, name);
+    {
+        ReopenAfterRewrite reopen(state);
+        PrOpen(state, *window, name);
+    }
     if (state.doc.HasFile()) {
         window->SetScrollValue(scrollValue);  // the bar limits it to the new maximum
         window->DispR();
@@ -234,7 +238,7 @@ void RunTransformCommand(AppState& state, LogFile* window, TransformKind kind)
         }
         wait.Finish();
         window->SetBusyCursor(false);
-        window->SetStatusPanel(1, DisplayCodeName(doc.DisplayCode, doc.IsUtf16));
+        window->SetStatusPanel(1, DocumentCodeName(doc));
         state.BusyFlag = false;
     }
     if (replaced && !name.isEmpty())

@@ -1,14 +1,16 @@
 #include "common/ScriptedPrompter.h"
 #include "compare/ui/COMP.h"
+#include "compare/ui/ListingView.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/Settings.h"
 
+#include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -128,9 +130,9 @@ private Q_SLOTS:
         const QString listing = w.Listing();
         QVERIFY(listing.startsWith(QStringLiteral("0005 line 5\r\n")));
         QVERIFY(listing.endsWith(QStringLiteral(u"変更 : 0003\r\n追加 : 0000\r\n削除 : 0000\r\n")));
-        auto* box = Find<QPlainTextEdit>(w, "Text3");
+        auto* box = Find<ListingView>(w, "Text3");
         QCOMPARE(box->toPlainText(), QString(listing).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        QCOMPARE(box->textCursor().position(), 0);
+        QCOMPARE(box->TopLine(), 0);
         QVERIFY(!Find<QProgressBar>(w, "Picture1")->isVisible());
         QCOMPARE(Find<QPushButton>(w, "Command4")->text(), QStringLiteral(u"実　行"));
         QVERIFY(!state.BusyFlag);
@@ -174,7 +176,7 @@ private Q_SLOTS:
         Click(w, "Command4");
         QCOMPARE(runningText, QStringLiteral(u"ｷｬﾝｾﾙ"));
         QCOMPARE(w.Listing(), QString());
-        QCOMPARE(Find<QPlainTextEdit>(w, "Text3")->toPlainText(), QString());
+        QCOMPARE(Find<ListingView>(w, "Text3")->toPlainText(), QString());
         QVERIFY(prompter.Messages().isEmpty());
         QCOMPARE(Find<QPushButton>(w, "Command4")->text(), QStringLiteral(u"実　行"));
         QVERIFY(Find<QPushButton>(w, "Command2")->isEnabled());
@@ -184,7 +186,7 @@ private Q_SLOTS:
         // During listing: the list so far stays, without the summary.
         CancelAt(w, 1, 500, false, &runningText);
         Click(w, "Command4");
-        const QString partial = Find<QPlainTextEdit>(w, "Text3")->toPlainText();
+        const QString partial = Find<ListingView>(w, "Text3")->toPlainText();
         QVERIFY(partial.contains(QStringLiteral("0007|line 7")));
         QVERIFY(!partial.contains(QStringLiteral("3000|")));
         QVERIFY(!partial.contains(QStringLiteral(u"変更 : ")));
@@ -198,6 +200,48 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
         QVERIFY(!w.Running());
         QVERIFY(!state.BusyFlag);
+    }
+
+    void MinimalBoxPairsTheFewestLines()
+    {
+        test::ScriptedPrompter prompter;
+        AppState state(prompter);
+        COMP w(state);
+        auto* box = Find<QCheckBox>(w, "Check1");
+        QCOMPARE(box->text(), QStringLiteral(u"最小差分で比較する(&D)"));
+        QVERIFY(!box->isChecked());
+        // C moved to the front: two lines deleted and added again first come, first served;
+        // one each with the box checked.
+        SetNames(w, Write("abc.txt", "A\r\nB\r\nC\r\n"), Write("cab.txt", "C\r\nA\r\nB\r\n"));
+        Click(w, "Command4");
+        QVERIFY(w.Listing().endsWith(QStringLiteral(u"追加 : 0002\r\n削除 : 0002\r\n")));
+        box->setChecked(true);
+        Click(w, "Command4");
+        QVERIFY(w.Listing().endsWith(QStringLiteral(u"追加 : 0001\r\n削除 : 0001\r\n")));
+    }
+
+    // The result box keeps the text once and hands it back whole, across appends that cut
+    // a line (or its CR LF) anywhere; saving writes it in Shift_JIS in parts.
+    void ListingViewKeepsTheText()
+    {
+        ListingView view;
+        view.resize(300, 100);
+        QString text;
+        for (int n = 0; n < 40'000; ++n)
+            text += QStringLiteral(u"%1 行 row\r\n").arg(n);
+        for (qsizetype from = 0; from < text.size(); from += 997)
+            view.Append(QStringView(text).mid(from, 997));
+        QCOMPARE(view.Text(), text);
+        QCOMPARE(view.toPlainText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(view.WriteSjis(out));
+        QCOMPARE(out.data(), ToSjis(text));
+        view.ScrollToStart();
+        QCOMPARE(view.TopLine(), 0);
+        view.Clear();
+        QVERIFY(view.IsEmpty());
+        QCOMPARE(view.toPlainText(), QString());
     }
 
     void LimitMessageInsteadOfSame()

@@ -33,6 +33,22 @@ public:
 
 }  // namespace
 
+// Counts the events of one type a watched object gets.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : type_(type), count_(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
+
 class ByougaTest : public QObject {
     Q_OBJECT
 
@@ -270,6 +286,66 @@ private Q_SLOTS:
         QVERIFY(!state->BusyFlag);  // the cancel request stays
         QCOMPARE(w.Interpreter().Variable(2), QString());
         QVERIFY(w.Interpreter().Variable(1).toInt() < 30000);
+    }
+
+    // A box inside a loop: a close asked for while a box waits ends the run when the box
+    // returns; キャンセル in an Input box ends the run; the drawing so far is painted while the
+    // box waits.
+    void boxesInALoopCanBeEnded()
+    {
+        struct Case {
+            const char* what;
+            QString box;
+            bool closeAtThird;  // else the third box is cancelled
+        };
+        const Case cases[] = {{"MsgBox closed", QStringLiteral("MsgBox,hi"), true},
+                              {"Input closed", QStringLiteral("Set,Input,$03,x"), true},
+                              {"Input cancelled", QStringLiteral("Set,Input,$03,x"), false}};
+        for (const Case& c : cases) {
+            init();
+            const QStringList lines = {QStringLiteral("ScaleMode,3"),
+                                       QStringLiteral("Line,0,0,50,50,0,BF"),
+                                       QStringLiteral("LABEL01"),
+                                       QStringLiteral("Set,+,$01,1"),
+                                       c.box,
+                                       QStringLiteral("IF,<,$01,1000,LABEL01"),
+                                       QStringLiteral("Set,=,$02,end")};
+            QFile f(Path(QStringLiteral("d.byg")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+            f.close();
+            PrOpen(*state, *host, Path(QStringLiteral("d.byg")));
+            {
+                Byouga w(*state, host.get());
+                w.resize(640, 480);
+                int paints = 0;
+                int paintsWhileShown = 0;
+                EventCounter counter(QEvent::Paint, paints);
+                w.Picture1->installEventFilter(&counter);
+                for (int k = 0; k < 3; ++k)
+                    prompter.inputs.enqueue(k < 2 || c.closeAtThird
+                                                ? std::optional<QString>(QStringLiteral("1"))
+                                                : std::nullopt);
+                prompter.whileShown = [&] {
+                    const int before = paints;
+                    QCoreApplication::processEvents();  // as a box's own event loop does
+                    paintsWhileShown += paints > before ? 1 : 0;
+                    if (prompter.prompts.size() == 3 && c.closeAtThird)
+                        w.close();
+                };
+                QSignalSpy loaded(&w, &Byouga::Loaded);
+                w.show();
+                QVERIFY2(loaded.wait(60000), c.what);
+                prompter.whileShown = nullptr;
+                QCOMPARE(prompter.prompts.size(), 3);
+                QCOMPARE(w.Interpreter().Variable(1), QStringLiteral("3"));
+                QCOMPARE(w.Interpreter().Variable(2), QString());
+                QCOMPARE(w.isVisible(), !c.closeAtThird);
+                QCOMPARE(paintsWhileShown, 3);
+                w.close();
+            }
+            cleanup();
+        }
     }
 
     void mainWindowLaunchesItExceptUnderTheHourglass()

@@ -159,11 +159,24 @@ private Q_SLOTS:
         b.Write("changed by another program\r\n");
         b.prompter.answers.enqueue(MsgAnswer::Yes);
         editor->Item(QStringLiteral("M_Line_Save"))->trigger();
-        QCOMPARE(b.prompter.Messages().size(), 2);  // the question, then error 55
-        QVERIFY(b.prompter.Messages()[1].contains(U(u"を確認してください。処理できません。")));
+        const QString changed =
+            QStringLiteral(u"「") + b.path +
+            QStringLiteral(u"」は他のプログラムで変更されています。保存できません。"
+                           u"ファイルを読み込み直して表示します。");
+        QCOMPARE(b.prompter.Messages().size(), 2);  // the question, then why the save was refused
+        QCOMPARE(b.prompter.Messages()[1], changed);
         QVERIFY(editor->isVisible());
         QVERIFY(editor->TextModified(editor->Text1));
         QCOMPARE(editor->ModelText(), QStringLiteral("xabc\r\n"));
+        QCOMPARE(b.Doc(), QByteArray("changed by another program\r\n"));
+        // The view shows the file as it now is, not through the old index.
+        QCOMPARE(b.state.doc.FileLength, qint64(28));
+        QCOMPARE(b.state.doc.LineCount, 1);
+        QVERIFY(b.state.doc.HasFile());
+        // The editor's lines belong to the old file: a second save is refused too.
+        b.prompter.answers.enqueue(MsgAnswer::Yes);
+        editor->Item(QStringLiteral("M_Line_S"))->trigger();
+        QCOMPARE(b.prompter.Messages().last(), changed);
         QCOMPARE(b.Doc(), QByteArray("changed by another program\r\n"));
 
         // A character Shift_JIS lacks: refused, named.

@@ -1,8 +1,11 @@
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
+#include "core/Numbers.h"
 #include "core/ui/CancelF.h"
+#include "generators/CsvTableText.h"
 #include "generators/ui/CSV.h"
+#include "generators/ui/CsvTableBox.h"
 #include "generators/ui/GeneratorsWindows.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ViewerHost.h"
@@ -17,12 +20,57 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <new>
 
+#include <time.h>
+
 using namespace kolbran;
+
+namespace {
+
+// The processor time of this thread: what the window's own work costs, whatever else runs on
+// the machine.
+qint64 ThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// An event that posts itself again each time it is served, so that it is always waiting:
+// the longest time between two serves is the longest the window went without looking at its
+// events.
+class Ping final : public QObject {
+public:
+    qint64 last = -1;
+    qint64 longest = 0;
+    int serves = 0;
+    void Start()
+    {
+        last = ThreadMs();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    void Stop() { longest = std::max(longest, ThreadMs() - last); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const qint64 now = ThreadMs();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++serves;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+};
+
+}  // namespace
 
 class CSVTest : public QObject {
     Q_OBJECT
@@ -93,6 +141,81 @@ private Q_SLOTS:
         CSV again(state);
         again.Open();
         QCOMPARE(again.Combo1->currentIndex(), 2);
+    }
+
+    // The table box reads its lines from a file as they are needed; what it shows and gives
+    // back is what a text box gives back for the same text.
+    void TableBoxGivesBackWhatATextBoxWould()
+    {
+        const QString nbsp(QChar(QChar::Nbsp));
+        const QString cases[] = {
+            QString(),
+            QStringLiteral(u"│a│b│\r\n│c│d│\r\n"),
+            QStringLiteral("lone\rcr\r\nlone\nlf\r\n"),
+            QStringLiteral("cr cr lf\r\r\nthree\r\r\r\n"),
+            QStringLiteral(u"tab\tand") + nbsp + QStringLiteral(u"nbsp\r\n") + QChar(0x2028) +
+                QStringLiteral("x") + QChar(0x2029) + QStringLiteral("y\r\n"),
+            QStringLiteral(u"no end 日本"),
+        };
+        for (const QString& raw : cases) {
+            CsvTableText table;
+            // In two appends, as the table pass hands rows over.
+            const qsizetype half = raw.lastIndexOf(QStringLiteral("\r\n"), raw.size() - 3);
+            table.Append(QStringView(raw).left(half < 0 ? 0 : half + 2));
+            table.Append(QStringView(raw).mid(half < 0 ? 0 : half + 2));
+            QPlainTextEdit box;
+            box.setPlainText(QString(raw).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            const QString expected = box.toPlainText();
+            QCOMPARE(table.PlainText(), expected);
+            const QStringList lines = expected.split(u'\n');
+            QCOMPARE(table.LineCount(), qint64(lines.size()));
+            for (qsizetype k = 0; k < lines.size(); ++k)
+                QCOMPARE(table.Line(k).replace(nbsp, QStringLiteral(" ")), lines[k]);
+            QString pieces;
+            table.ForEachPiece([&](const QString& piece) { pieces += piece; });
+            QCOMPARE(pieces, raw);
+            table.KeepLeft(5);
+            QCOMPARE(table.PlainText(), QPlainTextEdit(raw.left(5).replace(QStringLiteral("\r\n"),
+                                                                           QStringLiteral("\n")))
+                                            .toPlainText());
+        }
+    }
+
+    // A table of a million rows is shown as it is built: the window serves its events all
+    // through the fill and the box holds every row.
+    void AMillionLinesStayResponsive()
+    {
+        test::ScriptedPrompter prompter;
+        AppState state(prompter);
+        constexpr int kLines = 1000000;
+        QByteArray bytes;
+        bytes.reserve(20 * kLines);
+        for (int k = 1; k <= kLines; ++k)
+            bytes += "r" + QByteArray::number(k) + ",x," + QByteArray::number(k % 997) + "\r\n";
+        Open(state, bytes);
+        QCOMPARE(state.doc.LineCount, kLines);
+        bytes.clear();
+
+        CSV w(state);
+        Ping ping;
+        qint64 shownDuringFill = 0;
+        w.BeforeLine = [&](qint64 n) {
+            if (n == 1 && ping.serves == 0)
+                ping.Start();
+            if (n == kLines / 2)
+                shownDuringFill = w.Text1->verticalScrollBar()->maximum();
+        };
+        w.Open();
+        ping.Stop();
+        QVERIFY(ping.serves > 2);
+        QVERIFY2(
+            ping.longest < 200,
+            qPrintable(QStringLiteral("longest %1 ms without serving events").arg(ping.longest)));
+        QVERIFY(shownDuringFill > 0);  // rows were on view before the table was complete
+        QCOMPARE(w.Label2[3]->text(), FormatCount(kLines));
+        CsvTableBox& box = *w.Text1;
+        box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+        QVERIFY(box.verticalScrollBar()->maximum() > kLines - 100);
     }
 
     void CancelThenACleanRun()

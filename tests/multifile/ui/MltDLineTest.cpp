@@ -68,9 +68,9 @@ private Q_SLOTS:
             QCOMPARE(Read("a.bak"), QByteArray("<missing>"));
             QCOMPARE(Read("b.txt"), QByteArray("a\r\nc\r\n"));
             QCOMPARE(Read("b.bak"), lines);
-            // Rewritten without a deletion, so a backup too.
+            // Nothing deleted: the file and its backup name are left alone.
             QCOMPARE(Read("c.txt"), QByteArray("kept\r\n"));
-            QCOMPARE(Read("c.bak"), QByteArray("kept\r\n"));
+            QCOMPARE(Read("c.bak"), QByteArray("<missing>"));
             QCOMPARE(w.Label3->text(), QStringLiteral(" 3 / 3"));
 
             w.Sets->Combo1->setCurrentIndex(2);

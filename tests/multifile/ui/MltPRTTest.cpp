@@ -113,6 +113,13 @@ private Q_SLOTS:
         QVERIFY(PdfText(Path(QStringLiteral("a.txt.pdf"))).contains(QStringLiteral("0003:row3")));
         QVERIFY(PdfText(Path(QStringLiteral("c.txt.pdf"))).contains(QStringLiteral(u" : 1ﾍﾟｰｼﾞ")));
         QVERIFY(!QFile::exists(Path(QStringLiteral("b.txt.pdf"))));
+        // Without a printer the end message says where the PDF files went.
+        QCOMPARE(prompter.Messages().last(),
+                 QStringLiteral(u"プリンタがないため、PDFファイルに出力しました。(2件)") +
+                     state->settings.LineBreak +
+                     QDir::toNativeSeparators(Path(QStringLiteral("a.txt.pdf"))) +
+                     state->settings.LineBreak +
+                     QDir::toNativeSeparators(Path(QStringLiteral("c.txt.pdf"))));
         QCOMPARE(state->settings.PrintFontSize.trimmed(), QStringLiteral("12"));
         QCOMPARE(dialog.Command1->text(), QStringLiteral(u"印刷"));
         QVERIFY(dialog.Command2->isEnabled() && dialog.Files->File1->isEnabled());

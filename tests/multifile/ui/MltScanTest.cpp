@@ -131,7 +131,10 @@ private Q_SLOTS:
         w.Check2->click();
         w.Check1->click();  // case significant now
         Click(w.Command4);
-        QCOMPARE(w.Results(), QStringLiteral("a.txt:0001:abc abc abc\r\nsub/c.txt:0002:abc\r\nsub/d.htm:0001:abc\r\n"));
+        // Tree results name the whole path.
+        const QString r = dir.path() + u'/';
+        QCOMPARE(w.Results(), r + QStringLiteral("a.txt:0001:abc abc abc\r\n") + r + QStringLiteral("sub/c.txt:0002:abc\r\n") +
+                                  r + QStringLiteral("sub/d.htm:0001:abc\r\n"));
         QCOMPARE(w.Sets->CountLabel->text(), QStringLiteral(u"対象ﾌｧｲﾙ数: 4"));
 
         prompter.fileNames.enqueue(dir.filePath("found.txt"));

@@ -124,6 +124,30 @@ private Q_SLOTS:
         QCOMPARE(Files(), (QStringList{".h.txt", "a.txt", "c.txt", "d.txt"}));
     }
 
+    void NotTextAndLossyFilesAreTold()
+    {
+        // A program is kept as it was, a "?" written for a character is counted: each says so.
+        const QByteArray program("\x7F" "ELF\0\x01", 6);
+        Write("a.txt", program);
+        Write("b.txt", QByteArray("\xFF\xFE\xE9\x00", 4));
+        test::ScriptedPrompter prompter;
+        AppState state(prompter);
+        state.settings.NoBackup = true;
+        MltTranMemory memory;
+        MltTran w(state, memory);
+        w.Sets->File1->selectAll();
+        for (int kind : {0, 1}) {
+            w.Combo2->setCurrentIndex(kind);
+            QTest::mouseClick(w.Command1, Qt::LeftButton);
+        }
+        const QStringList messages = prompter.Messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0], QStringLiteral(u"「a.txt」はNUL文字を含むため変換しませんでした。"));
+        QCOMPARE(messages[1], QStringLiteral(u"「b.txt」の Shift_JIS にない文字 1 個を「?」にしました。"));
+        QCOMPARE(Read("a.txt"), program);
+        QCOMPARE(Read("b.txt"), QByteArray("?"));
+    }
+
     void ClosingMidRunCancelsAndKeepsTheFile()
     {
         const QByteArray big = QByteArray("line  \r\n").repeated(400000);

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/Settings.h"
+#include "core/TextForm.h"
 #include "core/ui/CancelF.h"
 #include "core/ui/WindowRegistry.h"
 #include "viewer/ui/BubunPrt.h"
@@ -139,6 +140,9 @@ private Q_SLOTS:
     {
         Viewer v;
         v.Open("\xA4\xA2\r\n");
+        // Detection off: the EUC-JP bytes are shown as stored, under the standard code.
+        SetDetectsTextForm(v.state.settings, false);
+        v.state.OpenInViewer(v.dir.filePath(QStringLiteral("doc.txt")));
         v.Trigger(QStringLiteral("Menu_Trans_Nippon"));
         QCOMPARE(v.Texts(), QStringList{QStringLiteral(u"標準値のままでは変換処理できません。")});
         v.window->MenuItem(QStringLiteral("Menu_Disp_Nippon_1"))->trigger();
@@ -190,7 +194,8 @@ private Q_SLOTS:
         v.Trigger(QStringLiteral("Menu_Trans_B2"));
         QCOMPARE(v.Read(QStringLiteral("doc.txt")).size(), big.size());
         QVERIFY(!v.state.CancelRequested);
-        QCOMPARE(v.Files(), (QStringList{QStringLiteral("doc.bak"), QStringLiteral("doc.txt")}));
+        // Its bytes equal the old ones: the file stays, and no backup is written.
+        QCOMPARE(v.Files(), QStringList{QStringLiteral("doc.txt")});
     }
 
     void closingTheWindowCancelsFirst()
