@@ -12,7 +12,9 @@
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/TextForm.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 #include "core/Version.h"
 #ifndef KOLBRAN_TOOL_CORE
 #include "generators/ToolCommands.h"
@@ -279,15 +281,27 @@ int main(int argc, char* argv[])
     if (global.literal)
         kolbran::SetDetectsTextForm(state.settings, false);
 
-    kolbran::ToolContext context{state, prompter, args};
+    // Ctrl+C and SIGTERM stop the run at its next step; its outputs not yet committed are
+    // dropped as it unwinds, and the exit status tells the signal as a shell would.
+    const kolbran::ToolStopSignals stopSignals;
+    kolbran::ToolProgress progress;
+    kolbran::ToolContext context{state, prompter, args, &progress};
     try {
-        return command->run(context);
+        const int status = command->run(context);
+        progress.End();
+        return kolbran::ToolStopSignals::Stopped() ? 128 + kolbran::ToolStopSignals::Signal()
+                                                   : status;
+    } catch (const kolbran::ToolStopped& stop) {
+        progress.End();
+        return 128 + stop.signal;
     } catch (const kolbran::RuntimeError& e) {
+        progress.End();
         kolbran::ToolPrintError(e.Description() + QStringLiteral(" (") + QString::number(e.Number()) +
                                 QStringLiteral(")") +
                                 (e.Detail().isEmpty() ? QString() : QStringLiteral(": ") + e.Detail()));
         return 1;
     } catch (const std::exception& e) {
+        progress.End();
         kolbran::ToolPrintError(QString::fromUtf8(e.what()));
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "base64/Base64.h"
 #include "base64/Conversion.h"
 #include "core/AppState.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "core/ViewerSettings.h"
 
@@ -24,7 +25,10 @@ int Run(ToolContext& context, const ToolArguments& a, ConversionType type)
                      ? DefaultEncodeName(file, IsDebugFlag(context.state.settings, 2) == 1)
                      : DefaultDecodeName(file);
     request.output = output;
-    return ExecuteConversion(context.state, request).status == ConversionStatus::Done ? 0 : 1;
+    ConversionHooks hooks;
+    hooks.progress = ToolProgressHook(context, file);
+    return ExecuteConversion(context.state, request, hooks).status == ConversionStatus::Done ? 0
+                                                                                             : 1;
 }
 
 }  // namespace

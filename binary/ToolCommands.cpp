@@ -7,6 +7,7 @@
 #include "core/JapaneseCodes.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 
 #include <QFileInfo>
@@ -72,7 +73,7 @@ int Dump(ToolContext& context, const ToolArguments& a)
         const int64_t records =
             DumpRecordCount(QFileInfo(FromNativeSeparators(a.Positional(0))).size());
         WriteDumpFile(context.state, a.Positional(0), target, layout, DumpProgressInterval(records),
-                      {});
+                      ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
         ReportError(context.state, e, 0);
         return 1;
@@ -87,7 +88,8 @@ int Bin(ToolContext& context, const ToolArguments& a)
         return 1;
     context.state.BusyFlag = true;
     try {
-        WriteBinaryDisplayFile(context.state, a.Positional(0), target, {});
+        WriteBinaryDisplayFile(context.state, a.Positional(0), target,
+                               ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
         context.state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
         return 1;
@@ -105,7 +107,8 @@ int Ext(ToolContext& context, const ToolArguments& a)
         return 1;
     context.state.BusyFlag = true;
     try {
-        WriteExtendedFile(context.state, a.Positional(0), target, width, 32, {});
+        WriteExtendedFile(context.state, a.Positional(0), target, width, 32,
+                          ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
         context.state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
         return 1;
@@ -120,7 +123,8 @@ int Restore(ToolContext& context, const ToolArguments& a)
         return 1;
     context.state.BusyFlag = true;
     try {
-        RestoreFromFile(context.state, a.Positional(0), target, a.IsSet("extended"), {});
+        RestoreFromFile(context.state, a.Positional(0), target, a.IsSet("extended"),
+                        ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
         context.state.prompter.Message(RestoreErrorMessage(e.Number()), MsgIcon::Warning,
                                        MsgButtons::Ok, kRestoreDialogTitle);

@@ -7,6 +7,7 @@
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 
 #include <cerrno>
 #include <cstring>
@@ -127,6 +128,7 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
     options.minimal = a.IsSet("minimal");
     CompareHooks hooks;
+    hooks.step = [](ComparePhase, qint64, qint64) { return ToolGoing(); };
     hooks.append = [&sink](const QString& text) { sink.Append(text); };
     hooks.diagnostic = [&state](const QString& text) { state.prompter.Message(text); };
     const CompareResult result = CompareFiles(files[0], files[1], options, hooks);

@@ -1,5 +1,7 @@
 #include "core/EventLoop.h"
 
+#include "core/ToolStop.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -18,6 +20,8 @@ unsigned long long runs = 0;
 
 void YieldToEventLoop()
 {
+    // Every run steps through here: where kolbran-tool stops on SIGINT or SIGTERM.
+    ThrowIfToolStopped();
     if (Clock().elapsed() < 15)
         return;
     YieldToEventLoopNow();

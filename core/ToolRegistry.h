@@ -12,6 +12,7 @@ namespace kolbran {
 
 struct AppState;
 class NonInteractivePrompter;
+class ToolProgress;
 
 // What a kolbran-tool subcommand gets: the program state (settings already loaded),
 // the prompter that writes messages to standard error (--force answers its overwrite
@@ -20,6 +21,8 @@ struct ToolContext {
     AppState& state;
     NonInteractivePrompter& prompter;
     QStringList args;
+    // The progress line of long runs (core/ToolProgress.h); none in tests.
+    ToolProgress* progress = nullptr;
 };
 
 // Exit status: 0 success, 1 the operation refused or failed, 2 usage error.

@@ -5,6 +5,7 @@
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 #include "multifile/FileRewrite.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiConvert.h"
@@ -154,7 +155,7 @@ int RunConvert(ToolContext& c, const ToolArguments& a)
     return RunFiles(state, folder, *names,
                     [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
                         QString reason;
-                        switch (ConvertFile(state, path, options, {}, &reason)) {
+                        switch (ConvertFile(state, path, options, ToolGoing, &reason)) {
                         case ConvertOutcome::Converted: return {QStringLiteral("converted"), false};
                         case ConvertOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
                         case ConvertOutcome::Utf16Kept:
@@ -197,7 +198,7 @@ int RunDeleteLines(ToolContext& c, const ToolArguments& a)
             QString reason;
             // Without --rule the stored rules are read again for every file, as the window does.
             const QList<DeleteRule> now = given.isEmpty() ? CurrentDeleteRules(state) : given;
-            switch (DeleteLinesInFile(state, path, now, {}, &reason, &batch)) {
+            switch (DeleteLinesInFile(state, path, now, ToolGoing, &reason, &batch)) {
             case DeleteOutcome::Rewritten: return {QStringLiteral("rewritten"), false};
             case DeleteOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
             case DeleteOutcome::Cancelled: return {QStringLiteral("cancelled"), true};

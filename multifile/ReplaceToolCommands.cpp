@@ -3,6 +3,7 @@
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiReplace.h"
 #include "viewer/LineLoader.h"
@@ -91,8 +92,8 @@ int RunMultiReplace(ToolContext& context, const ToolArguments& a)
             continue;
         }
         try {
-            const FileReplaceResult result =
-                ReplaceInFile(state, QDir(folder).filePath(name), replacer, log, {}, run.Batch());
+            const FileReplaceResult result = ReplaceInFile(state, QDir(folder).filePath(name),
+                                                           replacer, log, ToolGoing, run.Batch());
             const QString note = OutcomeNote(result);
             if (!note.isEmpty()) {
                 log.Note(note);

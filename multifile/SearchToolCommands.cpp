@@ -6,6 +6,7 @@
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiSearch.h"
 #include "multifile/TreeSet.h"
@@ -112,6 +113,7 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
     options.boxRule = false;
     MultiSearchHooks hooks;
     hooks.append = emitText;
+    hooks.step = [] { return ToolGoing(); };
     hooks.fileDone = [&](qsizetype, qsizetype) { flush(); };
     state.SearchString = options.needle;
     const MultiSearchOutcome outcome = SearchFiles(paths, names, options, hooks);

@@ -7,16 +7,6 @@
 
 namespace kolbran {
 
-namespace {
-
-volatile std::sig_atomic_t gStopped = 0;
-extern "C" void OnStopSignal(int)
-{
-    gStopped = 1;
-}
-
-}  // namespace
-
 const ToolOptions& PrintAttributeToolOptions()
 {
     static const ToolOptions options{
@@ -70,24 +60,6 @@ bool PdfTargetAllowed(AppState& state, const QString& out, bool force)
         return false;
     }
     return true;
-}
-
-ToolStopSignals::ToolStopSignals()
-{
-    gStopped = 0;
-    previousInt_ = std::signal(SIGINT, OnStopSignal);
-    previousTerm_ = std::signal(SIGTERM, OnStopSignal);
-}
-
-ToolStopSignals::~ToolStopSignals()
-{
-    std::signal(SIGINT, previousInt_);
-    std::signal(SIGTERM, previousTerm_);
-}
-
-bool ToolStopSignals::Stopped()
-{
-    return gStopped != 0;
 }
 
 }  // namespace kolbran

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/ToolArguments.h"
+#include "core/ToolStop.h"
 #include "printing/PrintAttributes.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
-
-#include <csignal>
 
 namespace kolbran {
 
@@ -25,20 +24,5 @@ void TakePrintAttributeOptions(const ToolArguments& arguments, PrintAttributes& 
 // Whether the PDF `out` may be written: an existing file only with --force (or the overwrite
 // question's yes); a folder or a read-only file stays a refusal. Errors are reported.
 bool PdfTargetAllowed(AppState& state, const QString& out, bool force);
-
-// While it lives, SIGINT and SIGTERM only set a flag, so that a run stopped by a signal
-// drops its temporary PDF as it unwinds.
-class ToolStopSignals {
-public:
-    ToolStopSignals();
-    ~ToolStopSignals();
-    ToolStopSignals(const ToolStopSignals&) = delete;
-    ToolStopSignals& operator=(const ToolStopSignals&) = delete;
-    static bool Stopped();
-
-private:
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
-};
 
 }  // namespace kolbran

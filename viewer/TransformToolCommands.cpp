@@ -5,6 +5,7 @@
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
 #include "core/Prompter.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "viewer/DeleteRules.h"
 #include "viewer/LineLoader.h"
@@ -88,7 +89,7 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
         if (options.kind == TransformKind::WordWrap && options.wrapWidth >= state.doc.FileLength)
             return 0;  // nothing longer than a piece: the file stays as it is
         bool unchanged = false;
-        RewriteDocument(state, options, {}, &unchanged);
+        RewriteDocument(state, options, ToolProgressGoing(context, state.doc.FileLength), &unchanged);
         if (unchanged)
             ToolPrint(file +
                       QStringLiteral(": unchanged\n"));  // the file and its backup as they were
@@ -97,7 +98,8 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
     state.doc.File.reset();
     if (!OutputAllowed(state, file, output))
         return 1;
-    TransformFileTo(file, output, options, {});
+    TransformFileTo(file, output, options,
+                    ToolProgressGoing(context, QFileInfo(FromNativeSeparators(file)).size()));
     return 0;
 }
 

@@ -1,0 +1,168 @@
+#include "core/ToolProgress.h"
+
+#include "core/FileFacade.h"
+#include "core/ToolRegistry.h"
+#include "core/ToolStop.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace kolbran {
+
+namespace {
+
+constexpr int64_t kFirstDrawMs = 1000;
+constexpr int64_t kRedrawMs = 100;
+
+QString Amount(double value, ToolProgress::Unit unit)
+{
+    if (unit == ToolProgress::Unit::Files)
+        return QString::number(int64_t(value)) + QStringLiteral(" files");
+    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    int u = 0;
+    while (value >= 1024 && u < 4) {
+        value /= 1024;
+        ++u;
+    }
+    return QString::number(value, 'f', u == 0 ? 0 : 1) + u' ' + QLatin1String(units[u]);
+}
+
+QString Duration(int64_t seconds)
+{
+    const QString s = QString::number(seconds % 60).rightJustified(2, u'0');
+    if (seconds >= 3600)
+        return QString::number(seconds / 3600) + u':' +
+               QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':' + s;
+    return QString::number(seconds / 60) + u':' + s;
+}
+
+void WriteAll(int fd, const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n <= 0)
+            return;  // a closed terminal loses the line, never the run
+        p += n;
+        left -= n;
+    }
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(bytes);
+#endif
+}
+
+}  // namespace
+
+ToolProgress::ToolProgress(int fd, bool force) : fd_(fd)
+{
+#ifdef Q_OS_UNIX
+    enabled_ = force || isatty(fd) == 1;
+#else
+    enabled_ = force;
+#endif
+}
+
+ToolProgress::~ToolProgress()
+{
+    End();
+}
+
+void ToolProgress::Begin(int64_t amount, Unit unit)
+{
+    End();
+    amount_ = amount;
+    unit_ = unit;
+    lastDraw_ = -kRedrawMs;
+    stride_ = 1;
+    untilRead_ = 0;
+    lastRead_ = 0;
+    clock_.start();
+}
+
+void ToolProgress::Step(int64_t done, int64_t total)
+{
+    ThrowIfToolStopped();
+    if (!enabled_ || !clock_.isValid())
+        return;
+    if (--untilRead_ > 0)
+        return;
+    const int64_t ms = clock_.elapsed();
+    if (ms - lastRead_ < 5 && stride_ < (int64_t(1) << 20))
+        stride_ *= 2;
+    else if (ms - lastRead_ > 20 && stride_ > 1)
+        stride_ /= 2;
+    untilRead_ = stride_;
+    lastRead_ = ms;
+    if (ms < kFirstDrawMs || ms - lastDraw_ < kRedrawMs)
+        return;
+    lastDraw_ = ms;
+    const double share =
+        total > 0 ? double(std::clamp<int64_t>(done, 0, total)) / double(total) : 0;
+    WriteAll(fd_, (u'\r' + Line(int64_t(share * double(amount_)), amount_, unit_, ms) +
+                   QStringLiteral("\x1b[K"))
+                      .toUtf8());
+    drawn_ = true;
+}
+
+void ToolProgress::End()
+{
+    if (drawn_)
+        WriteAll(fd_, QByteArrayLiteral("\r\x1b[K"));
+    drawn_ = false;
+    clock_.invalidate();
+}
+
+QString ToolProgress::Line(int64_t done, int64_t amount, Unit unit, int64_t ms)
+{
+    const int percent = amount > 0 ? int(done * 100 / amount) : 0;
+    QString line = QString::number(percent).rightJustified(3) + QStringLiteral("%  ") +
+                   Amount(double(done), unit) + QStringLiteral(" of ") +
+                   Amount(double(amount), unit);
+    if (ms > 0 && done > 0) {
+        const double perSecond = double(done) * 1000.0 / double(ms);
+        line += QStringLiteral("  ") + Amount(perSecond, unit) + QStringLiteral("/s  ") +
+                Duration(int64_t(double(amount - done) / perSecond + 0.5)) +
+                QStringLiteral(" left");
+    }
+    return line;
+}
+
+std::function<void(int64_t, int64_t)> ToolProgressHook(ToolContext& context, int64_t amount,
+                                                       ToolProgress::Unit unit)
+{
+    ToolProgress* meter = context.progress;
+    if (meter)
+        meter->Begin(amount, unit);
+    return [meter](int64_t done, int64_t total) {
+        if (meter)
+            meter->Step(done, total);
+        else
+            ThrowIfToolStopped();
+    };
+}
+
+std::function<void(int64_t, int64_t)> ToolProgressHook(ToolContext& context, const QString& file)
+{
+    return ToolProgressHook(context, QFileInfo(FromNativeSeparators(file)).size());
+}
+
+std::function<bool(int64_t, int64_t)> ToolProgressGoing(ToolContext& context, int64_t amount,
+                                                        ToolProgress::Unit unit)
+{
+    auto hook = ToolProgressHook(context, amount, unit);
+    return [hook = std::move(hook)](int64_t done, int64_t total) {
+        hook(done, total);
+        return true;
+    };
+}
+
+}  // namespace kolbran

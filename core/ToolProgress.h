@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace kolbran {
+
+struct ToolContext;
+
+// The progress line of kolbran-tool on standard error: percentage, amount done, speed and
+// time left, redrawn in place at most 10 times a second, first shown once the run has
+// lasted a second, cleared when the run ends. Only when standard error is a terminal:
+// scripts and logs see no byte of it.
+class ToolProgress {
+public:
+    enum class Unit { Bytes, Files };
+
+    // Shown on `fd` when it is a terminal (or always with `force`, for tests).
+    explicit ToolProgress(int fd = 2, bool force = false);
+    ~ToolProgress();
+    ToolProgress(const ToolProgress&) = delete;
+    ToolProgress& operator=(const ToolProgress&) = delete;
+
+    bool Shown() const { return enabled_; }
+    // A run of `amount` bytes (or files) starts.
+    void Begin(int64_t amount, Unit unit = Unit::Bytes);
+    // `done` of `total` in the run's own steps (records, lines, bytes...); shown as that
+    // share of the amount. Also where a stop signal ends the run.
+    void Step(int64_t done, int64_t total);
+    // Clears the line.
+    void End();
+
+    // The line for `done` of `amount` after `ms` milliseconds.
+    static QString Line(int64_t done, int64_t amount, Unit unit, int64_t ms);
+
+private:
+    int fd_;
+    bool enabled_;
+    bool drawn_ = false;
+    Unit unit_ = Unit::Bytes;
+    int64_t amount_ = 0;
+    int64_t lastDraw_ = -1000;
+    // The clock is read once every `stride_` steps, the stride fitted so that reads come
+    // a few milliseconds apart however fine the run's steps are.
+    int64_t stride_ = 1;
+    int64_t untilRead_ = 0;
+    int64_t lastRead_ = 0;
+    QElapsedTimer clock_;
+};
+
+// The step hook a subcommand hands its run: the context's progress line for a run of
+// `amount` bytes (or files). Stops the run on a stop signal even without a line.
+std::function<void(int64_t done, int64_t total)>
+ToolProgressHook(ToolContext& context, int64_t amount,
+                 ToolProgress::Unit unit = ToolProgress::Unit::Bytes);
+// The same for a run over the bytes of `file`.
+std::function<void(int64_t done, int64_t total)> ToolProgressHook(ToolContext& context,
+                                                                  const QString& file);
+// The same for the runs whose step answers whether to go on.
+std::function<bool(int64_t done, int64_t total)>
+ToolProgressGoing(ToolContext& context, int64_t amount,
+                  ToolProgress::Unit unit = ToolProgress::Unit::Bytes);
+
+}  // namespace kolbran
