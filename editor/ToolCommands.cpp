@@ -60,6 +60,7 @@ int RunReplace(ToolContext& context, const ToolArguments& a)
 
     AppState& state = context.state;
     ViewerHost host;
+    bool unchanged = false;
     try {
         // The replacement reads the file line by line itself; the index it opens with stays
         // on disk, so that the tool's memory does not grow with the document.
@@ -73,13 +74,15 @@ int RunReplace(ToolContext& context, const ToolArguments& a)
         }
         WholeFileReplaceOptions options;
         options.output = out;
-        ChiKanAll(state, positional[0], positional[1], options);
+        unchanged = ChiKanAll(state, positional[0], positional[1], options).unchanged;
     } catch (const RuntimeError& e) {
         ReportError(state, e, 0);
         ResetDocumentState(state);
         return 1;
     }
     ResetDocumentState(state);
+    if (unchanged)
+        ToolPrint(positional[2] + QStringLiteral(": unchanged\n"));  // the file and its backup as they were
     ToolPrintError(QStringLiteral(u"置換処理は完了しました。"));
     return 0;
 }

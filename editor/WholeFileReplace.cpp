@@ -462,7 +462,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const
         // On the disk before it takes the document's name.
         const QString written = temp->Commit(CommitSync::Now);
         try {
-            ReplaceWithBackup(state, written, options.io.ops);
+            result.unchanged = ReplaceWithBackup(state, written, options.io.ops).unchanged;
         } catch (const RuntimeError&) {
             try {
                 doc.File = OpenFile(doc.DocumentName,

@@ -36,6 +36,7 @@ struct WholeFileReplaceResult {
     bool cancelled = false;        // BusyFlag was cleared during the run
     int64_t lineReached = 0;       // after a cancel: the last line processed
     int64_t firstChangedLine = 0;  // the first line a replacement touched
+    bool unchanged = false;        // in place, the new bytes were the old: file and backup untouched
 };
 
 // ChiKanAll: replaces every occurrence of `from` by `to`, comparing exactly, in one pass over

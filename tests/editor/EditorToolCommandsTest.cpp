@@ -27,6 +27,10 @@ TEST_F(EditorToolTest, ReplaceRewritesInPlaceOrWritesTheOutput)
     EXPECT_EQ(Run(QStringLiteral("replace"), {QStringLiteral("dog"), QStringLiteral("犬"), Path(QStringLiteral("a.txt"))}), 0);
     EXPECT_EQ(Read(QStringLiteral("a.txt")), "cat \x8c\xa2\r\ncat\r\n");
     EXPECT_EQ(Read(QStringLiteral("a.bak")), "cat dog\r\ncat\r\n");  // the backup setting
+    // The same text in place of itself: the file and its one real backup stay as they were.
+    EXPECT_EQ(Run(QStringLiteral("replace"), {QStringLiteral("cat"), QStringLiteral("cat"), Path(QStringLiteral("a.txt"))}), 0);
+    EXPECT_EQ(Read(QStringLiteral("a.txt")), "cat \x8c\xa2\r\ncat\r\n");
+    EXPECT_EQ(Read(QStringLiteral("a.bak")), "cat dog\r\ncat\r\n");
 
     // An unsavable TO and an empty FROM.
     EXPECT_EQ(Run(QStringLiteral("replace"), {QStringLiteral("cat"), QStringLiteral("€"), Path(QStringLiteral("a.txt"))}), 1);
