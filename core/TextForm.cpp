@@ -16,7 +16,8 @@ constexpr uint8_t kEsc = 0x1B;
 
 bool HasByte(QByteArrayView s, char b)
 {
-    return std::memchr(s.data(), b, size_t(s.size())) != nullptr;
+    // An empty view may have no data at all, which memchr must not be given.
+    return !s.isEmpty() && std::memchr(s.data(), b, size_t(s.size())) != nullptr;
 }
 
 // An escape of ISO-2022-JP: ESC $ @, ESC $ B, ESC ( B, ESC ( J, ESC ( I.
@@ -457,7 +458,8 @@ ChunkEnd ChunkLineEnd(const TextForm& form, const uint8_t* p, int64_t c, uint8_t
             return end;
         }
     } else {
-        const void* at = std::memchr(p, form.lineEnd == LineEnd::Lf ? 0x0A : 0x0D, size_t(c));
+        const void* at =
+            c > 0 ? std::memchr(p, form.lineEnd == LineEnd::Lf ? 0x0A : 0x0D, size_t(c)) : nullptr;
         if (at != nullptr) {
             if (isoState)
                 *isoState = 0;
