@@ -34,12 +34,16 @@ qsizetype SjisPieceEnd(const char* data, qsizetype limit)
 
 }  // namespace
 
-FileLines::FileLines(const QString& path, Cut cut) : chunks_(cut == Cut::Chunks)
+void RefuseNotRegularFile(const QString& path)
 {
-    // A folder, FIFO or device is no text to read (a FIFO would wait, /dev/zero never end).
     const FileAttributes kind = GetFileAttributes(path);
     if (kind.exists && (kind.isFolder || kind.special))
         throw RuntimeError(Err::PathFileAccess, path);
+}
+
+FileLines::FileLines(const QString& path, Cut cut) : chunks_(cut == Cut::Chunks)
+{
+    RefuseNotRegularFile(path);
     file_ = OpenFile(path, QIODevice::ReadOnly);
     size_ = file_->size();
     char mark[2];

@@ -11,6 +11,10 @@ class QFile;
 
 namespace kolbran {
 
+// Throws error 75 (naming the path) for an entry that is a folder, FIFO or device: no text to
+// read or rewrite (a FIFO would wait, /dev/zero never end). A missing name passes.
+void RefuseNotRegularFile(const QString& path);
+
 // Streams a file's lines with their own line ends, as the viewer splits them: a line ends
 // after CR LF (in a UTF-16 file, one that begins with FF FE, after CR 00 LF 00 on a character
 // boundary); a lone CR or LF is data; the last line may have no end. Any number of lines,

@@ -4,6 +4,7 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
+#include "multifile/FileLines.h"
 #include "viewer/Transforms.h"
 
 #include <QFile>
@@ -15,10 +16,9 @@ namespace kolbran {
 RewriteResult RewriteFile(AppState& state, const QString& path, const std::function<bool(QIODevice& out)>& write,
                           QString* reason, RewriteBatch* batch)
 {
-    const FileAttributes a = GetFileAttributes(path);
     // A FIFO or device would hang the run or be replaced by a regular file: never rewritten.
-    if (a.exists && (a.isFolder || a.special))
-        throw RuntimeError(Err::PathFileAccess, path);
+    RefuseNotRegularFile(path);
+    const FileAttributes a = GetFileAttributes(path);
     if (a.readOnly || a.hidden) {
         if (reason != nullptr)
             *reason = a.readOnly ? QStringLiteral(u"「読み出し専用」ファイルを更新することはできません。")

@@ -284,8 +284,7 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
     // Errors name the file being converted.
     state.doc.DocumentName = path;
     // A FIFO or device would hang the checks below that read the file: refused before them.
-    if (const FileAttributes a = GetFileAttributes(path); a.exists && (a.isFolder || a.special))
-        throw RuntimeError(Err::PathFileAccess, path);
+    RefuseNotRegularFile(path);
     const bool utf16 = FileIsUtf16(path);
     // The code conversions read Shift_JIS bytes and the line-end kinds cut UTF-16 characters
     // (上 is 0A 4E): such a file stays as it is.
