@@ -225,8 +225,9 @@ using CountPairsFunction = CrLfCount (*)(const uint8_t*, int64_t, int64_t, int64
 CountPairsFunction ChooseCountPairs()
 {
 #if defined(KOLBRAN_AVX2)
+    // Every processor with AVX2 also has LZCNT (clang does not know the "abm" name).
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("abm") && __builtin_cpu_supports("bmi"))
+        __builtin_cpu_supports("bmi"))
         return CountPairsAvx2;
 #endif
 #if defined(KOLBRAN_X86_64)
