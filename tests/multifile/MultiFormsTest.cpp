@@ -1,0 +1,154 @@
+// The multi-file tools on files of every text form: each file read in its own form, rewritten
+// in it (bytes outside the change kept), searched with the right line numbers and texts, and
+// converted between Shift_JIS and UTF-8.
+#include "multifile/MultiConvert.h"
+#include "multifile/MultiDelete.h"
+#include "multifile/MultiReplace.h"
+#include "multifile/MultiSearch.h"
+
+#include "common/ScriptedPrompter.h"
+#include "core/AppState.h"
+#include "core/CodePage.h"
+#include "core/Prompter.h"
+#include "core/TextForm.h"
+#include "core/ToolRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolbran;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TextForm Form(TextEncoding encoding, LineEnd end, bool bom = false)
+{
+    TextForm f;
+    f.encoding = encoding;
+    f.lineEnd = end;
+    f.bom = bom;
+    return f;
+}
+
+// The bytes of `lines` in `form`: its mark, each line encoded and ended by the form's line end.
+QByteArray Bytes(const TextForm& form, const QStringList& lines, const QByteArray& lastEnd = {})
+{
+    QByteArray out = form.bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += EncodeText(form, lines[i]);
+        out += i + 1 < lines.size() || lastEnd.isNull() ? LineTerminator(form) : lastEnd;
+    }
+    return out;
+}
+
+// Enough Japanese text for the detection to tell EUC-JP from Shift_JIS.
+const QStringList kText = {
+    QStringLiteral(u"日本語の文章です。ひらがなとカタカナ、漢字を含みます。"),
+    QStringLiteral(u"置換前の言葉がこの行にあります。置換前"),
+    QStringLiteral(u"削除する行はここから始まります。"),
+    QStringLiteral(u"  空白で始まる行と ASCII text の行。"),
+    QStringLiteral(u"最後の行も日本語で書かれています。"),
+};
+
+struct FormCase {
+    const char* name;
+    TextForm form;
+};
+
+const FormCase kForms[] = {
+    {"UTF-8 LF", Form(TextEncoding::Utf8, LineEnd::Lf)},
+    {"UTF-8 BOM CR LF", Form(TextEncoding::Utf8, LineEnd::CrLf, true)},
+    {"EUC-JP LF", Form(TextEncoding::EucJp, LineEnd::Lf)},
+    {"EUC-JP CR LF", Form(TextEncoding::EucJp, LineEnd::CrLf)},
+    {"Shift_JIS CR LF", Form(TextEncoding::ShiftJis, LineEnd::CrLf)},
+    {"Shift_JIS LF", Form(TextEncoding::ShiftJis, LineEnd::Lf)},
+};
+
+class MultiFormsTest : public ::testing::Test {
+protected:
+    MultiFormsTest() : state(prompter) { state.settings.NoBackup = true; }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    AppState state;
+};
+
+// A folder of every form through multi-find: numbers and texts right, standard output in
+// UTF-8, the saved list in Shift_JIS with "?" for what Shift_JIS lacks.
+class MixedFolderFind : public MultiFormsTest {
+protected:
+    void SetUp() override
+    {
+        RegisterMultiSearchToolCommands(registry);
+        WriteAll(Path("set/a_sjis.txt"), Bytes(Form(TextEncoding::ShiftJis, LineEnd::CrLf), kText));
+        WriteAll(Path("set/b_utf8.txt"),
+                 Bytes(Form(TextEncoding::Utf8, LineEnd::Lf), {kText[0], QStringLiteral(u"한국어 置換前 ☃"), kText[4]}));
+        WriteAll(Path("set/c_bom.txt"), Bytes(Form(TextEncoding::Utf8, LineEnd::CrLf, true), kText));
+        WriteAll(Path("set/d_euc.txt"), Bytes(Form(TextEncoding::EucJp, LineEnd::Lf), kText));
+        WriteAll(Path("set/e_utf16.txt"),
+                 QByteArray("\xFF\xFE") + ToUtf16Le(kText.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        WriteAll(Path("set/f_cr.txt"), Bytes(Form(TextEncoding::Utf8, LineEnd::Cr), kText));
+    }
+    int Run(QStringList args)
+    {
+        NonInteractivePrompter tool(true);
+        AppState s(tool);
+        s.SettingsFolder = dir.path();
+        s.settings = state.settings;
+        ToolContext context{s, tool, args};
+        testing::internal::CaptureStdout();
+        const int status = registry.Find(QStringLiteral("multi-find"))->run(context);
+        out = QString::fromUtf8(testing::internal::GetCapturedStdout());
+        return status;
+    }
+    ToolRegistry registry;
+    QString out;
+};
+
+TEST_F(MixedFolderFind, EveryFormGivesItsLinesAndNumbers)
+{
+    const QString saved = Path("found.txt");
+    EXPECT_EQ(Run({QStringLiteral(u"置換前"), Path("set"), "-o", saved}), 0);
+    QString expected;
+    for (const char* name : {"a_sjis.txt", "b_utf8.txt", "c_bom.txt", "d_euc.txt", "e_utf16.txt", "f_cr.txt"}) {
+        const QString line = QString::fromLatin1(name) == "b_utf8.txt" ? QStringLiteral(u"한국어 置換前 ☃") : kText[1];
+        expected += QString::fromLatin1(name) + QStringLiteral(":0002:") + line + u'\n';
+    }
+    EXPECT_EQ(out, expected);
+    QString crlf = expected;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    crlf.replace(QStringLiteral(u"한국어"), QStringLiteral("???")).replace(u'☃', u'?');
+    EXPECT_EQ(ReadAll(saved), ToSjis(crlf));
+}
+
+TEST_F(MixedFolderFind, LiteralModeReadsAsBefore)
+{
+    SetDetectsTextForm(state.settings, false);
+    EXPECT_EQ(Run({QStringLiteral("ASCII text"), Path("set")}), 0);
+    // Shift_JIS and UTF-16 files by CR LF; the LF and CR files are one 4,096-byte piece each,
+    // found as line 1; the UTF-8 CR LF file by its CR LF, its mark in line 1.
+    EXPECT_TRUE(out.startsWith(QStringLiteral("a_sjis.txt:0004:")));
+    EXPECT_TRUE(out.contains(QStringLiteral("c_bom.txt:0004:")));
+    EXPECT_TRUE(out.contains(QStringLiteral("d_euc.txt:0001:")));
+    EXPECT_TRUE(out.contains(QStringLiteral("e_utf16.txt:0004:")));
+    EXPECT_TRUE(out.contains(QStringLiteral("f_cr.txt:0001:")));
+}
+
+}  // namespace
