@@ -90,6 +90,69 @@ protected:
     AppState state;
 };
 
+// Replace and line deletion on each form: the form kept (mark, encoding, line end), the bytes
+// outside the change kept, the last line without a line end left without one.
+TEST_F(MultiFormsTest, RewritersKeepEachFilesForm)
+{
+    for (const FormCase& c : kForms) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("f.txt"));
+        const QByteArray original = Bytes(c.form, kText, "");
+        WriteAll(path, original);
+        ASSERT_EQ(DetectTextForm(original).encoding, c.form.encoding);
+
+        QString log;
+        ReplaceLog replaceLog([&](const QString& t) { log += t; });
+        const LineReplacer replacer(ReplaceMode::String, QStringLiteral(u"置換前"), QStringLiteral(u"置換後X"));
+        const FileReplaceResult r = ReplaceInFile(state, path, replacer, replaceLog, {});
+        EXPECT_EQ(r.outcome, FileReplaceOutcome::Replaced);
+        EXPECT_EQ(r.changedLines, 1);
+        QStringList replaced = kText;
+        replaced[1] = QStringLiteral(u"置換後Xの言葉がこの行にあります。置換後X");
+        EXPECT_EQ(ReadAll(path), Bytes(c.form, replaced, ""));
+        // The log shows the line's text, one CR LF after it whatever the file's line end.
+        EXPECT_TRUE(log.contains(QStringLiteral(u"002:\r\n前:") + kText[1] + QStringLiteral(u"\r\n後:") +
+                                 replaced[1] + QStringLiteral("\r\n")))
+            << log.toStdString();
+
+        // No match: file untouched.
+        const LineReplacer none(ReplaceMode::String, QStringLiteral(u"ありえない"), QStringLiteral("x"));
+        EXPECT_EQ(ReplaceInFile(state, path, none, replaceLog, {}).outcome, FileReplaceOutcome::Unchanged);
+
+        // A key typed as text matches the same characters in the line; two lines go.
+        const QList<DeleteRule> rules{{QStringLiteral(u"削除する"), 2}};
+        EXPECT_EQ(DeleteLinesInFile(state, path, rules, {}), DeleteOutcome::Rewritten);
+        EXPECT_EQ(ReadAll(path), Bytes(c.form, {replaced[0], replaced[1], replaced[4]}, ""));
+    }
+}
+
+TEST_F(MultiFormsTest, InvalidUtf8BytesAreKeptExactly)
+{
+    const QString path = Path(QStringLiteral("bad.txt"));
+    // Past the detection's sample, a lone continuation byte and a cut sequence beside the text
+    // that changes.
+    const QByteArray head = QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\n").repeated(10000);
+    const QByteArray bytes = head + "abc \x80 old \xE3\x81 tail\n" + "old \xEF\xBF\xBD end\n";
+    WriteAll(path, bytes);
+    ReplaceLog log({});
+    const LineReplacer replacer(ReplaceMode::String, QStringLiteral("old"), QStringLiteral(u"新"));
+    EXPECT_EQ(ReplaceInFile(state, path, replacer, log, {}).outcome, FileReplaceOutcome::Replaced);
+    EXPECT_EQ(ReadAll(path), head + "abc \x80 \xE6\x96\xB0 \xE3\x81 tail\n" + "\xE6\x96\xB0 \xEF\xBF\xBD end\n");
+}
+
+TEST_F(MultiFormsTest, LiteralModeReadsUtf8LfAsOneShiftJisLine)
+{
+    SetDetectsTextForm(state.settings, false);
+    const QString path = Path(QStringLiteral("u.txt"));
+    const QByteArray bytes = QByteArray("\xE6\x97\xA5 old\nold\n");
+    WriteAll(path, bytes);
+    QString log;
+    ReplaceLog replaceLog([&](const QString& t) { log += t; });
+    const LineReplacer replacer(ReplaceMode::String, QStringLiteral("old"), QStringLiteral("new"));
+    EXPECT_EQ(ReplaceInFile(state, path, replacer, replaceLog, {}).changedLines, 1);  // one CR LF line
+    EXPECT_EQ(ReadAll(path), QByteArray("\xE6\x97\xA5 new\nnew\n"));
+}
+
 // A folder of every form through multi-find: numbers and texts right, standard output in
 // UTF-8, the saved list in Shift_JIS with "?" for what Shift_JIS lacks.
 class MixedFolderFind : public MultiFormsTest {
