@@ -214,4 +214,70 @@ TEST_F(MixedFolderFind, LiteralModeReadsAsBefore)
     EXPECT_TRUE(out.contains(QStringLiteral("f_cr.txt:0001:")));
 }
 
+class ConvertUtf8Test : public MultiFormsTest {
+protected:
+    ConvertOutcome Convert(const QString& name, int kind, QString* reason = nullptr)
+    {
+        ConvertOptions o;
+        o.kind = kind;
+        return ConvertFile(state, Path(name), o, {}, reason);
+    }
+};
+
+TEST_F(ConvertUtf8Test, Kinds10And11KeepLineEndsAndCountWhatShiftJisLacks)
+{
+    const QStringList text = {QStringLiteral(u"日本語 abc"), QStringLiteral(u"２行目ｶﾅ")};
+    struct Case {
+        const char* name;
+        QByteArray before;
+        int kind;
+        ConvertOutcome outcome;
+        QByteArray after;  // empty: as before
+        const char16_t* reason;
+    } cases[] = {
+        {"sjis crlf to utf-8", Bytes(Form(TextEncoding::ShiftJis, LineEnd::CrLf), text), ConvertKind::SjisToUtf8,
+         ConvertOutcome::Converted, Bytes(Form(TextEncoding::Utf8, LineEnd::CrLf), text), nullptr},
+        {"sjis lf, no end, to utf-8", Bytes(Form(TextEncoding::ShiftJis, LineEnd::Lf), text, ""),
+         ConvertKind::SjisToUtf8, ConvertOutcome::Converted, Bytes(Form(TextEncoding::Utf8, LineEnd::Lf), text, ""),
+         nullptr},
+        {"utf-8 already", Bytes(Form(TextEncoding::Utf8, LineEnd::Lf), text), ConvertKind::SjisToUtf8,
+         ConvertOutcome::Unchanged, {}, nullptr},
+        {"utf-8 bom crlf to sjis", Bytes(Form(TextEncoding::Utf8, LineEnd::CrLf, true), text),
+         ConvertKind::Utf8ToSjis, ConvertOutcome::Converted, Bytes(Form(TextEncoding::ShiftJis, LineEnd::CrLf), text),
+         nullptr},
+        {"utf-8 with hangul to sjis", QByteArray("\xED\x95\x9C\xEA\xB5\xAD a\n\xE2\x98\x83\n"),
+         ConvertKind::Utf8ToSjis, ConvertOutcome::Lossy, QByteArray("?? a\n?\n"),
+         u"「f.txt」の Shift_JIS にない文字 3 個を「?」にしました。"},
+        {"sjis is not utf-8", Bytes(Form(TextEncoding::ShiftJis, LineEnd::Lf), text), ConvertKind::Utf8ToSjis,
+         ConvertOutcome::NotText, {}, u"「f.txt」はUTF-8の文字でないデータを含むため変換しませんでした。"},
+        {"nul", QByteArray("a\0b\n", 4), ConvertKind::SjisToUtf8, ConvertOutcome::NotText, {},
+         u"「f.txt」はNUL文字を含むため変換しませんでした。"},
+        {"utf-16", QByteArray("\xFF\xFE" "a\0", 4), ConvertKind::Utf8ToSjis, ConvertOutcome::Utf16Kept, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("f.txt"), c.before);
+        QString reason;
+        EXPECT_EQ(Convert("f.txt", c.kind, &reason), c.outcome);
+        EXPECT_EQ(ReadAll(Path("f.txt")), c.after.isEmpty() ? c.before : c.after);
+        if (c.reason) {
+            EXPECT_EQ(reason, QString::fromUtf16(c.reason));
+        }
+    }
+    EXPECT_EQ(ConvertKindCaptions().mid(10),
+              (QStringList{QStringLiteral(u"Shift_JIS → UTF-8"), QStringLiteral(u"UTF-8 → Shift_JIS")}));
+}
+
+// A piece of a very long line may end inside a UTF-8 sequence: the sequence is carried over.
+TEST_F(ConvertUtf8Test, LongLineWithoutEndsConvertsWhole)
+{
+    QByteArray big;
+    const QByteArray unit("a\xE6\x97\xA5");  // a日: 4 bytes, so pieces cut inside 日
+    while (big.size() < (9 << 20))
+        big += unit;
+    WriteAll(Path("f.txt"), big);
+    EXPECT_EQ(Convert("f.txt", ConvertKind::Utf8ToSjis), ConvertOutcome::Converted);
+    EXPECT_EQ(ReadAll(Path("f.txt")), QByteArray("a\x93\xFA").repeated(big.size() / 4));
+}
+
 }  // namespace
