@@ -38,7 +38,7 @@ size="$count files, $(( $(du -sb --count-links "$tree" | cut -f1) / 1000000 )) M
 # The same search over UTF-8 files with LF line ends: 1,000 files, 100 MB in all (the benchmark
 # text in UTF-8, a word on 1 % of the lines), read in their own form, against grep -rn.
 mkdir "$work/utf8"
-iconv -f CP932 -t UTF-8 "$src" 2>/dev/null | tr -d '\r' | head -c 100000000 |
+{ iconv -f CP932 -t UTF-8 "$src" 2>/dev/null | tr -d '\r' || true; } | head -c 100000000 |
   LC_ALL=C awk 'NR % 100 == 0 { printf "%s Needle\n", $0; next } { print }' > "$work/utf8.txt"
 split -n l/1000 -a 4 -d --additional-suffix=.txt "$work/utf8.txt" "$work/utf8/u"
 rm "$work/utf8.txt"

@@ -47,15 +47,17 @@ FileLines::FileLines(const QString& path, Cut cut, bool detect) : chunks_(cut ==
     RefuseNotRegularFile(path);
     file_ = OpenFile(path, QIODevice::ReadOnly);
     size_ = file_->size();
-    form_ = ReadTextForm(*file_, detect);
+    // The form from the first bytes read, which stay in the buffer for the lines.
+    while (buffer_.size() < kFormSampleSize && Fill()) {
+    }
+    form_ = detect ? DetectTextForm(buffer_) : LiteralTextForm(buffer_);
     utf16_ = form_.IsUtf16();
-    const int mark = size_ >= FirstLineStart(form_) ? FirstLineStart(form_) : 0;
+    const int mark = buffer_.size() >= FirstLineStart(form_) ? FirstLineStart(form_) : 0;
     if (chunks_) {
         // By the chunk rules the mark is part of line 1's first chunk.
         markAhead_ = mark;
-    } else if (mark > 0) {
-        if (!file_->seek(mark))
-            throw RuntimeError(Err::DeviceIo, path);
+    } else {
+        begin_ = mark;
         consumed_ = mark;
     }
 }
