@@ -168,6 +168,7 @@ protected:
         WriteAll(Path("set/e_utf16.txt"),
                  QByteArray("\xFF\xFE") + ToUtf16Le(kText.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
         WriteAll(Path("set/f_cr.txt"), Bytes(Form(TextEncoding::Utf8, LineEnd::Cr), kText));
+        WriteAll(Path("set/g_jis.txt"), Bytes(Form(TextEncoding::Iso2022Jp, LineEnd::Lf), kText));
     }
     int Run(QStringList args)
     {
@@ -190,7 +191,8 @@ TEST_F(MixedFolderFind, EveryFormGivesItsLinesAndNumbers)
     const QString saved = Path("found.txt");
     EXPECT_EQ(Run({QStringLiteral(u"置換前"), Path("set"), "-o", saved}), 0);
     QString expected;
-    for (const char* name : {"a_sjis.txt", "b_utf8.txt", "c_bom.txt", "d_euc.txt", "e_utf16.txt", "f_cr.txt"}) {
+    for (const char* name :
+         {"a_sjis.txt", "b_utf8.txt", "c_bom.txt", "d_euc.txt", "e_utf16.txt", "f_cr.txt", "g_jis.txt"}) {
         const QString line = QString::fromLatin1(name) == "b_utf8.txt" ? QStringLiteral(u"한국어 置換前 ☃") : kText[1];
         expected += QString::fromLatin1(name) + QStringLiteral(":0002:") + line + u'\n';
     }
@@ -212,6 +214,7 @@ TEST_F(MixedFolderFind, LiteralModeReadsAsBefore)
     EXPECT_TRUE(out.contains(QStringLiteral("d_euc.txt:0001:")));
     EXPECT_TRUE(out.contains(QStringLiteral("e_utf16.txt:0004:")));
     EXPECT_TRUE(out.contains(QStringLiteral("f_cr.txt:0001:")));
+    EXPECT_TRUE(out.contains(QStringLiteral("g_jis.txt:0001:")));
 }
 
 class ConvertUtf8Test : public MultiFormsTest {
