@@ -35,6 +35,22 @@ done
 count=$(find "$tree" -type f | wc -l)
 size="$count files, $(( $(du -sb --count-links "$tree" | cut -f1) / 1000000 )) MB"
 
+# The same search over UTF-8 files with LF line ends: 1,000 files, 100 MB in all (the benchmark
+# text in UTF-8, a word on 1 % of the lines), read in their own form, against grep -rn.
+mkdir "$work/utf8"
+{ iconv -f CP932 -t UTF-8 "$src" 2>/dev/null | tr -d '\r' || true; } | head -c 100000000 |
+  LC_ALL=C awk 'NR % 100 == 0 { printf "%s Needle\n", $0; next } { print }' > "$work/utf8.txt"
+split -n l/1000 -a 4 -d --additional-suffix=.txt "$work/utf8.txt" "$work/utf8/u"
+rm "$work/utf8.txt"
+usize="$(find "$work/utf8" -type f | wc -l) UTF-8 LF files, $(( $(du -sb "$work/utf8" | cut -f1) / 1000000 )) MB"
+k=$(seconds 3 sh -c "'$TOOL' multi-find Needle '$work/utf8' --case > '$work/k.out'")
+p=$(seconds 3 sh -c "grep -rn Needle '$work/utf8' > '$work/p.out'")
+row "multi-find --case, a word on 1 % of the lines ($usize)" "$k" "grep -rn" "$p"
+found=$("$TOOL" multi-find Needle "$work/utf8" --case 2>/dev/null | wc -l)
+expected=$(grep -rn Needle "$work/utf8" | wc -l)
+[ "$found" = "$expected" ] || echo "| multi-find (UTF-8): $found lines listed, grep finds $expected | | | | |"
+rm -rf "$work/utf8"
+
 k=$(seconds 3 sh -c "'$TOOL' multi-find needle '$tree' --tree > '$work/k.out'")
 p=$(seconds 3 sh -c "LC_ALL=C grep -arni needle '$tree' > '$work/p.out'")
 row "multi-find --tree, a word on 1 % of the lines ($size)" "$k" "grep -rni" "$p"

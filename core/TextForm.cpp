@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace kolbran {
 
 namespace {
@@ -70,12 +74,20 @@ struct Utf8Verdict {
     bool multiByte = false;
 };
 
-Utf8Verdict CheckUtf8(const uint8_t* p, int64_t n)
+Utf8Verdict CheckUtf8Scalar(const uint8_t* p, int64_t n)
 {
     Utf8Verdict v;
     for (int64_t i = 0; i < n;) {
-        if (p[i] < 0x80) {
+        const uint8_t b = p[i];
+        if (b < 0x80) {
             ++i;
+            continue;
+        }
+        // The common three-byte sequences (kana and kanji) without the full check's ranges.
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            v.multiByte = true;
+            i += 3;
             continue;
         }
         const int len = Utf8SequenceLength(p + i, n - i);
@@ -89,6 +101,102 @@ Utf8Verdict CheckUtf8(const uint8_t* p, int64_t n)
         i += len;
     }
     return v;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes at a time by the lookup method of Keiser and Lemire ("Validating UTF-8 In Less
+// Than One Instruction Per Byte"): three table lookups on the nibbles of each byte and of the
+// one before it flag every invalid pair, and the bytes two and three after a three- and
+// four-byte lead must be continuations. Sets *end to the offset up to which the blocks were
+// checked (a multiple of 16) and *high when a byte before its last block is 80 or above;
+// false when an invalid sequence lies wholly before *end.
+__attribute__((target("ssse3"))) bool Utf8BlocksValid(const uint8_t* p, int64_t n, int64_t* end, bool* high)
+{
+    constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                      kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
+                      kTwoConts = 1 << 7;
+    constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+    const __m128i byte1High = _mm_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, char(kTwoConts),
+        char(kTwoConts), char(kTwoConts), char(kTwoConts), kTooShort | kOverlong2, kTooShort,
+        kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    const __m128i byte1Low = _mm_setr_epi8(
+        char(kCarry | kOverlong3 | kOverlong2 | kOverlong4), char(kCarry | kOverlong2), char(kCarry), char(kCarry),
+        char(kCarry | kTooLarge), char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
+        char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
+        char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
+        char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
+        char(kCarry | kTooLarge | kTooLarge1000 | kSurrogate), char(kCarry | kTooLarge | kTooLarge1000),
+        char(kCarry | kTooLarge | kTooLarge1000));
+    const __m128i byte2High = _mm_setr_epi8(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        char(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+        char(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+        char(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+        char(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort, kTooShort,
+        kTooShort);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i prev = _mm_setzero_si128();
+    __m128i error = _mm_setzero_si128();
+    __m128i any = _mm_setzero_si128();
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        any = _mm_or_si128(any, prev);  // every block but the last
+        const __m128i prev1 = _mm_alignr_epi8(in, prev, 15);
+        const __m128i sc = _mm_and_si128(
+            _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                          _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, nibble))),
+            _mm_shuffle_epi8(byte2High, _mm_and_si128(_mm_srli_epi16(in, 4), nibble)));
+        const __m128i prev2 = _mm_alignr_epi8(in, prev, 14);
+        const __m128i prev3 = _mm_alignr_epi8(in, prev, 13);
+        const __m128i must23 = _mm_or_si128(_mm_subs_epu8(prev2, _mm_set1_epi8(char(0xE0 - 0x80))),
+                                            _mm_subs_epu8(prev3, _mm_set1_epi8(char(0xF0 - 0x80))));
+        const __m128i must23At80 = _mm_and_si128(must23, _mm_set1_epi8(char(0x80)));
+        error = _mm_or_si128(error, _mm_xor_si128(must23At80, sc));
+        prev = in;
+        if ((i & 1023) == 1008 && _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) != 0xFFFF) {
+            i += 16;
+            break;
+        }
+    }
+    *end = i;
+    *high = _mm_movemask_epi8(any) != 0;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+Utf8Verdict CheckUtf8(const uint8_t* p, int64_t n)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3 && n >= 64) {
+        int64_t end = 0;
+        bool high = false;
+        if (!Utf8BlocksValid(p, n, &end, &high))
+            return {false, high};
+        // The rest from the last lead byte among the three before the blocks' end: a sequence
+        // the blocks' end cuts (its bytes after the end unchecked) is checked whole there, as
+        // one the sample's end cuts.
+        int64_t from = end;
+        for (int64_t j = end - 1; j >= 0 && j >= end - 3; --j) {
+            if (p[j] >= 0xC0) {
+                from = j;
+                break;
+            }
+            if (p[j] < 0x80)
+                break;
+        }
+        Utf8Verdict rest = CheckUtf8Scalar(p + from, n - from);
+        // A byte of 80 or above before it belongs to a whole, valid sequence.
+        bool blockHigh = high;
+        for (int64_t i = std::max<int64_t>(0, end - 16); i < from && !blockHigh; ++i)
+            blockHigh = p[i] >= 0x80;
+        rest.multiByte = rest.multiByte || blockHigh;
+        return rest;
+    }
+#endif
+    return CheckUtf8Scalar(p, n);
 }
 
 constexpr bool InRange(uint8_t b, uint8_t lo, uint8_t hi)
@@ -168,11 +276,27 @@ bool ReadsAsEucJp(const uint8_t* p, int64_t n)
     return sjisKana > sjisDouble && kanaRows * 4 >= eucChars;
 }
 
+// Whether CR LF occurs in `s` (memchr for the CRs: an LF file has none to look at).
+bool HasCrLf(QByteArrayView s)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const int64_t n = s.size();
+    for (int64_t i = 0; i + 1 < n;) {
+        const void* cr = std::memchr(p + i, '\r', size_t(n - 1 - i));
+        if (cr == nullptr)
+            return false;
+        i = static_cast<const uint8_t*>(cr) - p + 1;
+        if (p[i] == '\n')
+            return true;
+    }
+    return false;
+}
+
 // The line end of a sample of text that is not UTF-16.
 TextForm WithLineEnd(TextForm form, QByteArrayView s)
 {
     form.lineEndSeen = true;
-    if (s.contains(QByteArrayView("\r\n", 2)))
+    if (HasCrLf(s))
         form.lineEnd = LineEnd::CrLf;
     else if (HasByte(s, '\n'))
         form.lineEnd = LineEnd::Lf;

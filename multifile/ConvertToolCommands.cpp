@@ -29,7 +29,7 @@ const ToolArgument kNames{"NAME", "the files of the list to rewrite (default: al
 const ToolOptions kListOptions{{{"pattern"}, "P", "the files listed (default *.txt)", false, true},
                                {{"backup"}, {}, "keep each file's previous version as a backup"}};
 const ToolSyntax kConvertSyntax{
-    {{"KIND", "the conversion, 0 to 9"}, kFolder, kNames},
+    {{"KIND", "the conversion, 0 to 11"}, kFolder, kNames},
     ToolOptions{{{"keyword"}, "K", "convert only the files whose first line begins with K"},
                 {{"wrap-width"},
                  "W",

@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "viewer/ChunkLineEnd.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Transforms.h"
@@ -41,39 +42,89 @@ void RefuseNotRegularFile(const QString& path)
         throw RuntimeError(Err::PathFileAccess, path);
 }
 
-FileLines::FileLines(const QString& path, Cut cut) : chunks_(cut == Cut::Chunks)
+FileLines::FileLines(const QString& path, Cut cut, bool detect) : chunks_(cut == Cut::Chunks)
 {
     RefuseNotRegularFile(path);
     file_ = OpenFile(path, QIODevice::ReadOnly);
     size_ = file_->size();
-    char mark[2];
-    if (size_ >= 2 && file_->read(mark, 2) == 2 && uchar(mark[0]) == 0xFF && uchar(mark[1]) == 0xFE) {
-        utf16_ = true;
-        consumed_ = 2;
+    // The form from the first bytes read, which stay in the buffer for the lines.
+    while (buffer_.size() < kFormSampleSize && Fill()) {
     }
-    if (!utf16_ || chunks_) {
+    form_ = detect ? DetectTextForm(buffer_) : LiteralTextForm(buffer_);
+    utf16_ = form_.IsUtf16();
+    const int mark = buffer_.size() >= FirstLineStart(form_) ? FirstLineStart(form_) : 0;
+    if (chunks_) {
         // By the chunk rules the mark is part of line 1's first chunk.
-        file_->seek(0);
-        markAhead_ = utf16_;
-        consumed_ = 0;
+        markAhead_ = mark;
+    } else {
+        begin_ = mark;
+        consumed_ = mark;
     }
+}
+
+void FileLines::Take(QByteArrayView* line, qsizetype bytes, bool ended)
+{
+    const char* data = buffer_.constData() + begin_;
+    *line = QByteArrayView(data, bytes);
+    consumed_ += bytes;
+    begin_ += bytes;
+    ++line_;
+    lineIsoState_ = isoState_;
+    if (form_.encoding == TextEncoding::Iso2022Jp)
+        isoState_ = ended ? 0 : Iso2022StateAfter(*line, isoState_);
+}
+
+qsizetype FileLines::PieceEnd(const char* data, qsizetype limit)
+{
+    if (utf16_)
+        return limit;
+    if (form_.encoding == TextEncoding::ShiftJis)
+        return SjisPieceEnd(data, limit);
+    // Whole characters of the form, found a chunk at a time as the line index cuts them.
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    qsizetype at = 0;
+    uint8_t state = isoState_;
+    while (at + kFormChunkSize <= limit) {
+        const ChunkEnd e = ChunkLineEnd(form_, p + at, kFormChunkSize, &state);
+        const qsizetype step = qsizetype(e.length) - (e.splitBack ? 1 : 0);
+        at += step > 0 ? step : kFormChunkSize;
+    }
+    return at > 0 ? at : limit;
+}
+
+qsizetype FileLines::EndStart(QByteArrayView line) const
+{
+    return LineEndStart(line, form_);
+}
+
+QString FileLines::Text(QByteArrayView line, int displayCode) const
+{
+    if (form_.IsLiteral())
+        return FileLineText(line, utf16_, displayCode);
+    if (form_.encoding != TextEncoding::ShiftJis)
+        return DecodeText(form_, line, lineIsoState_);
+    if (displayCode == 0)
+        return FromSjis(line);
+    const qsizetype content = EndStart(line);
+    return FromSjis(ConvertLineContent(displayCode, line.first(content))) + FromSjis(line.sliced(content));
 }
 
 bool FileLines::NextChunkLine(QByteArrayView* line)
 {
-    while (buffer_.size() - begin_ < kChunkSize && Fill()) {
+    while (buffer_.size() - begin_ < kFormChunkSize && Fill()) {
     }
     const qsizetype available = buffer_.size() - begin_;
     if (available <= 0)
         return false;
-    const qsizetype c = std::min<qsizetype>(available, kChunkSize);
+    const qsizetype c = std::min<qsizetype>(available, kFormChunkSize);
     const char* data = buffer_.constData() + begin_;
-    const ChunkEnd e = ChunkLineEnd(reinterpret_cast<const uint8_t*>(data), c, utf16_);
+    lineIsoState_ = isoState_;
+    const ChunkEnd e = ChunkLineEnd(form_, reinterpret_cast<const uint8_t*>(data), c, &isoState_);
     qsizetype next = qsizetype(e.length) - (e.splitBack ? 1 : 0);
     if (next <= 0)
         next = c;  // a lone CR at the very end is the last line
-    const qsizetype mark = markAhead_ ? std::min<qsizetype>(2, next) : 0;
-    markAhead_ = false;
+    const qsizetype mark = std::min<qsizetype>(markAhead_, next);
+    markAhead_ = 0;
     *line = QByteArrayView(data + mark, next - mark);
     consumed_ += next;
     begin_ += next;
@@ -110,7 +161,16 @@ bool FileLines::Next(QByteArrayView* line)
     for (;;) {
         const char* data = buffer_.constData();
         const qsizetype end = buffer_.size();
-        if (!utf16_) {
+        if (!utf16_ && form_.lineEnd != LineEnd::CrLf) {
+            // LF or CR alone ends a line.
+            const char mark = form_.lineEnd == LineEnd::Lf ? '\n' : '\r';
+            const void* at = searchFrom < end ? std::memchr(data + searchFrom, mark, size_t(end - searchFrom)) : nullptr;
+            if (at != nullptr) {
+                Take(line, static_cast<const char*>(at) - data + 1 - begin_, true);
+                return true;
+            }
+            searchFrom = end;
+        } else if (!utf16_) {
             qsizetype at = searchFrom;
             while (at < end) {
                 const void* lf = std::memchr(data + at, '\n', size_t(end - at));
@@ -118,10 +178,7 @@ bool FileLines::Next(QByteArrayView* line)
                     break;
                 const qsizetype p = static_cast<const char*>(lf) - data;
                 if (p > begin_ && data[p - 1] == '\r') {
-                    *line = QByteArrayView(data + begin_, p + 1 - begin_);
-                    consumed_ += p + 1 - begin_;
-                    begin_ = p + 1;
-                    ++line_;
+                    Take(line, p + 1 - begin_, true);
                     return true;
                 }
                 at = p + 1;
@@ -131,10 +188,7 @@ bool FileLines::Next(QByteArrayView* line)
             qsizetype p = searchFrom;
             for (; p + 3 < end; p += 2)
                 if (data[p] == '\r' && data[p + 1] == 0 && data[p + 2] == '\n' && data[p + 3] == 0) {
-                    *line = QByteArrayView(data + begin_, p + 4 - begin_);
-                    consumed_ += p + 4 - begin_;
-                    begin_ = p + 4;
-                    ++line_;
+                    Take(line, p + 4 - begin_, true);
                     return true;
                 }
             searchFrom = p;
@@ -142,21 +196,14 @@ bool FileLines::Next(QByteArrayView* line)
         if (end - begin_ >= kMaxLinePiece) {
             // A line this long (a binary file without line ends) is taken in pieces, so that
             // memory stays bounded.
-            const qsizetype piece = utf16_ ? kMaxLinePiece : SjisPieceEnd(data + begin_, kMaxLinePiece);
-            *line = QByteArrayView(data + begin_, piece);
-            consumed_ += piece;
-            begin_ += piece;
-            ++line_;
+            Take(line, PieceEnd(data + begin_, kMaxLinePiece), false);
             return true;
         }
         const qsizetype kept = searchFrom - begin_;
         if (!Fill()) {
             if (begin_ >= buffer_.size())
                 return false;
-            *line = QByteArrayView(buffer_.constData() + begin_, buffer_.size() - begin_);
-            consumed_ += line->size();
-            begin_ = buffer_.size();
-            ++line_;
+            Take(line, buffer_.size() - begin_, false);
             return true;
         }
         searchFrom = begin_ + kept;
@@ -174,6 +221,14 @@ qsizetype LineEndStart(QByteArrayView line, bool utf16)
     if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n')
         return n - 2;
     return n;
+}
+
+qsizetype LineEndStart(QByteArrayView line, const TextForm& form)
+{
+    if (form.lineEnd == LineEnd::CrLf)
+        return LineEndStart(line, form.IsUtf16());
+    const QByteArray end = LineTerminator(form);
+    return line.endsWith(end) ? line.size() - end.size() : line.size();
 }
 
 QString FileLineText(QByteArrayView line, bool utf16, int displayCode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TextForm.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -15,12 +17,14 @@ namespace kolbran {
 // read or rewrite (a FIFO would wait, /dev/zero never end). A missing name passes.
 void RefuseNotRegularFile(const QString& path);
 
-// Streams a file's lines with their own line ends, as the viewer splits them: a line ends
-// after CR LF (in a UTF-16 file, one that begins with FF FE, after CR 00 LF 00 on a character
-// boundary); a lone CR or LF is data; the last line may have no end. Any number of lines,
-// read in large blocks; the byte-order mark is not part of line 1. A line longer than
-// kMaxLinePiece bytes comes in pieces of that size (never cutting a character), so that
-// memory stays bounded on files without line ends.
+// Streams a file's lines with their own line ends, as the viewer splits them. The file's text
+// form decides what ends a line: in the literal form a line ends after CR LF (in a UTF-16
+// file, one that begins with FF FE, after CR 00 LF 00 on a character boundary) and a lone CR
+// or LF is data; with detection a UTF-8, EUC-JP or ISO-2022-JP file, or one whose lines end in
+// LF or CR alone, is read in its own form (TextForm). The last line may have no end. Any
+// number of lines, read in large blocks; the byte-order mark is not part of line 1. A line
+// longer than kMaxLinePiece bytes comes in pieces of about that size (never cutting a
+// character), so that memory stays bounded on files without line ends.
 class FileLines {
 public:
     static constexpr qsizetype kMaxLinePiece = qsizetype(4) << 20;
@@ -31,12 +35,14 @@ public:
     enum class Cut { Pieces, Chunks };
 
     // Opens the file for shared reading; throws RuntimeError when it cannot (a folder gives 75).
-    explicit FileLines(const QString& path, Cut cut = Cut::Pieces);
+    // `detect` false reads the literal form.
+    explicit FileLines(const QString& path, Cut cut = Cut::Pieces, bool detect = false);
     ~FileLines();
     FileLines(const FileLines&) = delete;
     FileLines& operator=(const FileLines&) = delete;
 
     bool IsUtf16() const { return utf16_; }
+    const TextForm& Form() const { return form_; }
     int64_t Size() const { return size_; }
     // Bytes consumed so far (the mark included).
     int64_t Position() const { return consumed_; }
@@ -47,27 +53,40 @@ public:
     // Throws RuntimeError when a read fails.
     bool Next(QByteArrayView* line);
 
+    // Where the line end of `line` (a line Next returned) starts: line.size() when it has none.
+    qsizetype EndStart(QByteArrayView line) const;
+    // The text of `line` (a line Next returned last), line end included: a Shift_JIS file under
+    // the display code (FileLineText), any other form decoded as that form.
+    QString Text(QByteArrayView line, int displayCode) const;
+
     // The bytes read ahead but not yet returned (from the next line's start), valid until the
     // next call. A caller that can rule out whole lines from them skips those lines at once.
     QByteArrayView Pending() const { return QByteArrayView(buffer_).sliced(begin_); }
     // Passes over the first `bytes` of Pending(), which hold `lines` whole lines (each shorter
     // than kMaxLinePiece, the last one ended by its line end; with Cut::Chunks each ended by a
-    // CR LF whose CR lies at most 4,094 bytes after the line's start).
+    // line end that lies within the line's first chunk, ChunkLineEnd). Not for ISO-2022-JP.
     void SkipPending(qsizetype bytes, int64_t lines)
     {
         begin_ += bytes;
         consumed_ += bytes;
         line_ += lines;
+        if (bytes > 0)
+            markAhead_ = 0;  // line 1 passed with its mark
     }
 
 private:
     bool Fill();
     bool NextChunkLine(QByteArrayView* line);
+    qsizetype PieceEnd(const char* data, qsizetype limit);
+    void Take(QByteArrayView* line, qsizetype bytes, bool ended);
 
+    TextForm form_;
+    uint8_t isoState_ = 0;      // ISO-2022-JP: the shift state where the next line starts
+    uint8_t lineIsoState_ = 0;  // ... and where the line Next returned last started
     std::unique_ptr<QFile> file_;
     bool utf16_ = false;
     bool chunks_ = false;
-    bool markAhead_ = false;  // the byte-order mark still opens the buffer
+    int markAhead_ = 0;  // bytes of the byte-order mark that still open the buffer
     int64_t size_ = 0;
     int64_t consumed_ = 0;
     int64_t line_ = 0;
@@ -78,6 +97,7 @@ private:
 
 // Where the line end of `line` starts (line.size() when it has none).
 qsizetype LineEndStart(QByteArrayView line, bool utf16);
+qsizetype LineEndStart(QByteArrayView line, const TextForm& form);
 
 // A line's text as the viewer shows it: UTF-16 code units in a UTF-16 file; otherwise
 // Shift_JIS, after the display code's conversion of the line without its CR LF (code 0 leaves

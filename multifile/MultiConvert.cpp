@@ -6,6 +6,7 @@
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
 #include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "multifile/FileLines.h"
 #include "viewer/Transforms.h"
 
@@ -35,17 +36,100 @@ void Write(QIODevice& out, QByteArrayView bytes)
     }
 }
 
-bool FirstLineStartsWith(const QString& path, const QString& keyword, int code)
+bool FirstLineStartsWith(const QString& path, const QString& keyword, int kind)
 {
     FileLines lines(path);
     QByteArrayView line;
     if (!lines.Next(&line))
         return false;
-    return FileLineText(line, lines.IsUtf16(), code).startsWith(keyword);
+    if (kind == ConvertKind::Utf8ToSjis && !lines.IsUtf16()) {
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
+        return FromUtf8Strict(line).startsWith(keyword);
+    }
+    return FileLineText(line, lines.IsUtf16(), ConvertKindCode(kind)).startsWith(keyword);
 }
 
 // Why a file is not text in the code a kind reads.
 enum class NotText { No, Nul, Invalid };
+
+// The bytes at the end of `bytes` that begin a UTF-8 sequence the end cuts short (0 to 3).
+qsizetype Utf8CutTail(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[n - k]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return need > k ? k : 0;
+    }
+    return 0;
+}
+
+// Kinds 10 and 11: the file's bytes decoded in large pieces (read as the literal reader cuts
+// them, so that memory stays bounded on LF files) and encoded in the other code, every line end
+// kept as it is. Kind 11 drops a UTF-8 byte-order mark; kind 10 writes none. A NUL or a byte
+// that is no character of the source code stops it (*notText); characters Shift_JIS lacks
+// are counted in *lost.
+template <typename Step>
+bool RecodeUtf8(const QString& path, bool toUtf8, QIODevice& out, Step&& step, NotText* notText, int64_t* lost)
+{
+    FileLines lines(path);
+    QByteArrayView line;
+    QByteArray carry;  // kind 11: a sequence cut by a piece's end
+    QByteArray buffer;
+    bool first = true;
+    const auto flush = [&] {
+        Write(out, buffer);
+        buffer.clear();
+    };
+    while (lines.Next(&line)) {
+        if (line.contains('\0')) {
+            *notText = NotText::Nul;
+            return false;
+        }
+        if (toUtf8) {
+            const QString text = FromSjis(line);
+            if (text.contains(QChar::ReplacementCharacter)) {
+                *notText = NotText::Invalid;
+                return false;
+            }
+            buffer += text.toUtf8();
+        } else {
+            QByteArrayView bytes = line;
+            if (first && bytes.startsWith("\xEF\xBB\xBF"))
+                bytes = bytes.sliced(3);
+            if (!carry.isEmpty()) {
+                carry += bytes;
+                bytes = carry;
+            }
+            const qsizetype tail = lines.Position() < lines.Size() ? Utf8CutTail(bytes) : 0;
+            const QByteArrayView whole = bytes.first(bytes.size() - tail);
+            const QString text = FromUtf8Strict(whole);
+            // U+FFFD stands for an invalid byte unless the file holds the character itself.
+            if (text.count(QChar::ReplacementCharacter) != whole.count("\xEF\xBF\xBD")) {
+                *notText = NotText::Invalid;
+                return false;
+            }
+            qsizetype missing = 0;
+            buffer += ToSjis(text, &missing);
+            *lost += missing;
+            carry = bytes.sliced(bytes.size() - tail).toByteArray();
+        }
+        first = false;
+        if (buffer.size() >= (1 << 20))
+            flush();
+        if (!step(lines.Position(), lines.Size()))
+            return false;
+    }
+    if (!carry.isEmpty()) {
+        *notText = NotText::Invalid;
+        return false;
+    }
+    flush();
+    return true;
+}
 
 // A surrogate without its other half.
 bool HasLoneSurrogate(QStringView text)
@@ -196,7 +280,8 @@ QStringList ConvertKindCaptions()
     return {QStringLiteral(u"S_JIS→Unicode"), QStringLiteral(u"Unicode→S_JIS"), QStringLiteral(u"日本語１"),
             QStringLiteral(u"日本語２"),      QStringLiteral(u"EBCDIKｺｰﾄﾞ"),   QStringLiteral(u"不正ﾃﾞｰﾀ補正"),
             QStringLiteral(u"右側の空白削除"), QStringLiteral(u"ﾜｰﾄﾞﾗｯﾌﾟ変換"), QStringLiteral(u"2ﾊﾞｲﾄ改行へ"),
-            QStringLiteral(u"1ﾊﾞｲﾄ改行へ")};
+            QStringLiteral(u"1ﾊﾞｲﾄ改行へ"),  QStringLiteral(u"Shift_JIS → UTF-8"),
+            QStringLiteral(u"UTF-8 → Shift_JIS")};
 }
 
 int ConvertKindCode(int kind)
@@ -229,6 +314,8 @@ QString NotTextKeptText(const QString& name, int kind, bool hasNul)
     QString code = QStringLiteral("Shift_JIS");
     if (kind == ConvertKind::UnicodeToSjis)
         code = QStringLiteral("Unicode");
+    else if (kind == ConvertKind::Utf8ToSjis)
+        code = QStringLiteral("UTF-8");
     else if (kind == ConvertKind::FromEucJp || kind == ConvertKind::FromIso2022Jp)
         code = ConvertKindCaptions()[kind];
     return QStringLiteral(u"「") + name + QStringLiteral(u"」は") + code +
@@ -289,6 +376,7 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
     // The code conversions read Shift_JIS bytes and the line-end kinds cut UTF-16 characters
     // (上 is 0A 4E): such a file stays as it is.
     if (utf16 && (kind == ConvertKind::FromEucJp || kind == ConvertKind::FromIso2022Jp ||
+                  kind == ConvertKind::SjisToUtf8 || kind == ConvertKind::Utf8ToSjis ||
                   kind == ConvertKind::Corrected || kind == ConvertKind::ToCrLf || kind == ConvertKind::ToLf))
         return ConvertOutcome::Utf16Kept;
     // Already in the form the kind writes.
@@ -307,7 +395,19 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
             *reason = NotTextKeptText(QFileInfo(path).fileName(), kind, notText == NotText::Nul);
         return ConvertOutcome::NotText;
     };
-    if (kind != ConvertKind::SjisToUnicode && kind != ConvertKind::UnicodeToSjis) {
+    const bool utf8Kind = kind == ConvertKind::SjisToUtf8 || kind == ConvertKind::Utf8ToSjis;
+    if (kind == ConvertKind::SjisToUtf8) {
+        // A file that reads as UTF-8 is already in the form; EUC-JP is not Shift_JIS.
+        const std::unique_ptr<QFile> in = OpenFile(path, QIODevice::ReadOnly, FileShare::Shared);
+        const TextForm form = ReadTextForm(*in, true);
+        if (form.IsUtf8())
+            return ConvertOutcome::Unchanged;
+        if (form.encoding == TextEncoding::EucJp) {
+            notText = NotText::Invalid;
+            return keptNotText();
+        }
+    }
+    if (kind != ConvertKind::SjisToUnicode && kind != ConvertKind::UnicodeToSjis && !utf8Kind) {
         notText = CheckText(path, kind, utf16);
         if (notText != NotText::No)
             return keptNotText();
@@ -325,9 +425,13 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
     const RewriteResult result = RewriteFile(
         state, path,
         [&](QIODevice& out) {
-            if (!options.keyword.isEmpty() && !FirstLineStartsWith(path, options.keyword, ConvertKindCode(kind)))
+            if (!options.keyword.isEmpty() && !FirstLineStartsWith(path, options.keyword, kind))
                 return false;
             switch (kind) {
+            case ConvertKind::SjisToUtf8:
+                return RecodeUtf8(path, true, out, going, &notText, &lost);
+            case ConvertKind::Utf8ToSjis:
+                return RecodeUtf8(path, false, out, going, &notText, &lost);
             case ConvertKind::SjisToUnicode:
                 return Recode(path, true, out, going, &notText, &lost);
             case ConvertKind::UnicodeToSjis:

@@ -24,10 +24,13 @@ inline constexpr int RightTrim = 6;
 inline constexpr int WordWrap = 7;
 inline constexpr int ToCrLf = 8;
 inline constexpr int ToLf = 9;
-inline constexpr int Count = 10;
+inline constexpr int SjisToUtf8 = 10;
+inline constexpr int Utf8ToSjis = 11;
+inline constexpr int Count = 12;
 }  // namespace ConvertKind
 
-// The kind list's captions ("S_JIS→Unicode" … "1ﾊﾞｲﾄ改行へ").
+// The kind list's captions ("S_JIS→Unicode" … "1ﾊﾞｲﾄ改行へ", "Shift_JIS → UTF-8",
+// "UTF-8 → Shift_JIS").
 QStringList ConvertKindCaptions();
 // The display code a kind reads the lines under (0 for the kinds that take them raw).
 int ConvertKindCode(int kind);
@@ -54,7 +57,7 @@ enum class ConvertOutcome {
     NotText,    // NUL bytes or sequences the kind's source code lacks: the file as it was
                 // (`reason` says why)
     Lossy,      // converted, with characters Shift_JIS lacks written as "?" (`reason` says
-                // how many)
+                // how many; kinds 1 and 11)
     Cancelled,  // stopped inside the file: the file as it was
     Refused,    // read-only or hidden: not rewritten (`reason` says why)
 };

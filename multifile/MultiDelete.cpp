@@ -2,9 +2,15 @@
 
 #include "core/AppState.h"
 #include "core/FileFacade.h"
+#include "core/RuntimeError.h"
+#include "core/TextForm.h"
+#include "multifile/FileLines.h"
 #include "viewer/Transforms.h"
 
 #include <QFile>
+#include <QFileDevice>
+
+#include <memory>
 
 namespace kolbran {
 
@@ -21,10 +27,75 @@ QString DeleteLinesQuestion(const AppState& state, const QString& name)
            QStringLiteral(u"(削除行実行)");
 }
 
+namespace {
+
+// A file in a detected form other than the literal one: each line's text (without its line
+// end) compared with the keys, the kept lines written as they were read, mark included.
+bool DeleteFormLines(FileLines& lines, const QList<DeleteRule>& rules, QIODevice& out, const DeleteStep& step)
+{
+    const TextForm& form = lines.Form();
+    QByteArray buffer;
+    const auto flush = [&] {
+        if (out.write(buffer) != buffer.size()) {
+            if (auto* f = qobject_cast<QFileDevice*>(&out))
+                ThrowFileError(*f, Err::DiskFull);
+            throw RuntimeError(Err::DiskFull);
+        }
+        buffer.clear();
+    };
+    if (form.bom && lines.Size() >= 3)
+        buffer.append("\xEF\xBB\xBF");
+    int skip = 0;
+    QByteArrayView line;
+    while (lines.Next(&line)) {
+        if (skip > 0) {
+            --skip;
+        } else {
+            const QString text = lines.Text(line.first(lines.EndStart(line)), 0);
+            bool deleted = false;
+            for (const DeleteRule& rule : rules)
+                if (text.startsWith(rule.key)) {
+                    skip = rule.count - 1;
+                    deleted = true;
+                    break;
+                }
+            if (!deleted)
+                buffer.append(line);
+        }
+        if (buffer.size() >= (1 << 20))
+            flush();
+        if ((lines.LineNumber() & 0xFF) == 0 && step && !step(lines.Position(), lines.Size()))
+            return false;
+    }
+    flush();
+    return true;
+}
+
+}  // namespace
+
 DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QList<DeleteRule>& rules,
                                 const DeleteStep& step, QString* reason, RewriteBatch* batch)
 {
     state.doc.DocumentName = path;  // errors name the file
+    if (DetectsTextForm(state.settings)) {
+        auto lines = std::make_unique<FileLines>(path, FileLines::Cut::Pieces, true);
+        if (!lines->Form().IsLiteral()) {
+            const QList<DeleteRule> usable = UsableRules(rules);
+            bool cancelled = false;
+            const RewriteResult result = RewriteFile(
+                state, path,
+                [&](QIODevice& out) {
+                    cancelled = !DeleteFormLines(*lines, usable, out, step);
+                    return !cancelled;
+                },
+                reason, batch);
+            if (result == RewriteResult::Refused)
+                return DeleteOutcome::Refused;
+            if (cancelled)
+                return DeleteOutcome::Cancelled;
+            return result == RewriteResult::Kept ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten;
+        }
+    }
     TransformOptions t;
     t.kind = TransformKind::DeleteLines;
     t.utf16 = FileIsUtf16(path);

@@ -4,9 +4,11 @@
 #include "core/Numbers.h"
 #include "core/PaintJob.h"
 #include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "multifile/FileLines.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace kolbran {
 
@@ -42,14 +44,20 @@ QString PdfFilesText(const QStringList& paths, const QString& lineBreak)
     return text;
 }
 
+QString LongLinesCutText(const QString& name, int64_t cuts)
+{
+    return QStringLiteral(u"「") + name + QStringLiteral(u"」の 4 MiB を超える行は、4 MiB ごとに分けて別の行として印刷しました（") +
+           QString::number(cuts) + QStringLiteral(u" か所）。");
+}
+
 QString MultiPrintErrorText(int number)
 {
     return QStringLiteral(u"印刷途中でエラーが発生しました。(") + StrNumber(number) + u')';
 }
 
-int64_t CountFileLines(const QString& path, const std::function<bool()>& going)
+int64_t CountFileLines(const QString& path, const std::function<bool()>& going, bool detect)
 {
-    FileLines lines(path);
+    FileLines lines(path, FileLines::Cut::Pieces, detect);
     QByteArrayView line;
     while (lines.Next(&line))
         if ((lines.LineNumber() & 0xFFF) == 0 && going && !going())
@@ -58,10 +66,13 @@ int64_t CountFileLines(const QString& path, const std::function<bool()>& going)
 }
 
 TextPrintResult PrintFileLines(PaintJob& job, const TextPrintOptions& options, const QString& path,
-                               int64_t lineCount, int displayCode, const MultiPrintStep& step)
+                               int64_t lineCount, int displayCode, const MultiPrintStep& step, bool detect,
+                               int64_t* cuts)
 {
-    FileLines lines(path);
+    FileLines lines(path, FileLines::Cut::Pieces, detect);
     bool shrunk = false;  // the file lost lines since they were counted
+    if (cuts != nullptr)
+        *cuts = 0;
     // The engine asks for lines 1, 2, 3… once each, so they come straight from the stream.
     const PrintLineSource source = [&](int64_t) -> QString {
         QByteArrayView line;
@@ -69,7 +80,17 @@ TextPrintResult PrintFileLines(PaintJob& job, const TextPrintOptions& options, c
             shrunk = true;
             return {};
         }
-        return FileLineText(line, lines.IsUtf16(), displayCode);
+        if (cuts != nullptr && lines.EndStart(line) == line.size() && lines.Position() < lines.Size())
+            ++*cuts;
+        if (lines.Form().IsLiteral())
+            return FileLineText(line, lines.IsUtf16(), displayCode);
+        // The engine takes CR LF as the line end (and prints no other): an LF or CR line's
+        // end is given to it as CR LF.
+        const qsizetype content = lines.EndStart(line);
+        QString text = lines.Text(line.first(content), displayCode);
+        if (content < line.size())
+            text += QStringLiteral("\r\n");
+        return text;
     };
     TextPrintResult r = PrintText(job, options, 1, lineCount, source, [&](int64_t n) {
         if (shrunk)
@@ -93,7 +114,8 @@ MultiPrintSummary PrintFiles(AppState& state, const QStringList& paths, const Pr
         std::unique_ptr<PaintJob> job;
         try {
             // Counted first, so that an unreadable file opens no job and the progress has its scale.
-            const int64_t count = CountFileLines(path, hooks.Going);
+            const bool detect = DetectsTextForm(state.settings);
+            const int64_t count = CountFileLines(path, hooks.Going, detect);
             if (count < 0) {
                 summary.Cancelled = true;
                 break;
@@ -107,7 +129,8 @@ MultiPrintSummary PrintFiles(AppState& state, const QStringList& paths, const Pr
                 hooks.FileStarted(path, count);
             const TextPrintOptions o =
                 MultiPrintOptions(attributes, header, path, date, state.settings.TabWidth);
-            const TextPrintResult r = PrintFileLines(*job, o, path, count, displayCode, hooks.Step);
+            int64_t cuts = 0;
+            const TextPrintResult r = PrintFileLines(*job, o, path, count, displayCode, hooks.Step, detect, &cuts);
             if (r.Cancelled && (r.PrintedRows == 0 || !hooks.EndCancelledJob)) {
                 job->Discard();
                 summary.Cancelled = true;
@@ -116,6 +139,8 @@ MultiPrintSummary PrintFiles(AppState& state, const QStringList& paths, const Pr
             // A cancelled job ends after its last row: what was printed comes out.
             job->Commit();
             ++summary.Printed;
+            if (cuts > 0)
+                state.prompter.Message(LongLinesCutText(QFileInfo(path).fileName(), cuts), MsgIcon::Information);
             if (r.Cancelled) {
                 summary.Cancelled = true;
                 break;

@@ -34,16 +34,24 @@ QString PdfFilesText(const QStringList& paths, const QString& lineBreak);
 // The number of lines of a file as the viewer splits them (no line limit). `going` is asked
 // every few thousand lines; false stops the count (the result is then -1). Throws
 // RuntimeError when the file cannot be read.
-int64_t CountFileLines(const QString& path, const std::function<bool()>& going = {});
+// `detect`: each file in its own text form (FileLines), else the literal form.
+int64_t CountFileLines(const QString& path, const std::function<bool()>& going = {}, bool detect = false);
 
 // Called after each printed row with the file's line and its line count; false cancels.
 using MultiPrintStep = std::function<bool(int64_t line, int64_t lineCount)>;
 
-// Prints the `lineCount` lines of file `path` on `job`, streaming them from the file under
-// `displayCode`. The job is neither ended nor discarded. Throws RuntimeError when the file
-// or the device fails.
+// Prints the `lineCount` lines of file `path` on `job`, streaming them from the file in its
+// form (`detect`, as CountFileLines) under `displayCode`. The job is neither ended nor
+// discarded. A line longer than FileLines::kMaxLinePiece is printed as lines of that size
+// (a new row and line number each, memory staying bounded); *cuts gets the number of such
+// cuts. Throws RuntimeError when the file or the device fails.
 TextPrintResult PrintFileLines(PaintJob& job, const TextPrintOptions& options, const QString& path,
-                               int64_t lineCount, int displayCode, const MultiPrintStep& step = {});
+                               int64_t lineCount, int displayCode, const MultiPrintStep& step = {},
+                               bool detect = false, int64_t* cuts = nullptr);
+
+// The note after a file whose long lines were printed in pieces: "「" + name + "」の 4 MiB を
+// 超える行は、4 MiB ごとに分けて別の行として印刷しました（" + count + " か所）。"
+QString LongLinesCutText(const QString& name, int64_t cuts);
 
 struct MultiPrintHooks {
     // The job of one file, nullptr when the user declined it (the file is skipped). Throws
@@ -67,7 +75,8 @@ struct MultiPrintSummary {
 };
 
 // Prints each file of `paths` as a job of its own, from page 1. A file that fails gives
-// MultiPrintErrorText (OK, no icon) and the run goes on with the next one. A cancel ends the
+// MultiPrintErrorText (OK, no icon) and the run goes on with the next one; a file whose long
+// lines were cut gives LongLinesCutText (information) once it is printed. A cancel ends the
 // current job after the row printed last, so that what was printed comes out, and prints no
 // further file.
 MultiPrintSummary PrintFiles(AppState& state, const QStringList& paths, const PrintAttributes& attributes,

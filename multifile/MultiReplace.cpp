@@ -1,8 +1,10 @@
 #include "multifile/MultiReplace.h"
 
+#include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Guards.h"
+#include "core/TextForm.h"
 #include "multifile/FileLines.h"
 #include "multifile/FileRewrite.h"
 
@@ -10,6 +12,7 @@
 #include <QIODevice>
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -278,6 +281,74 @@ bool LineReplacer::Replace(QByteArrayView line, bool utf16, QByteArray* out) con
     return true;
 }
 
+bool LineReplacer::ReplacementFits(const TextForm& form) const
+{
+    if (form.IsUtf16() || form.IsUtf8() || mode_ != ReplaceMode::String)
+        return true;
+    if (form.encoding == TextEncoding::ShiftJis)
+        return toFitsSjis_;
+    return DecodeText(form, EncodeText(form, to_)) == to_;
+}
+
+bool LineReplacer::Replace(QByteArrayView line, const TextForm& form, QByteArray* out, bool* unkept) const
+{
+    *unkept = false;
+    if (form.encoding == TextEncoding::ShiftJis || form.IsUtf16())
+        return Replace(line, form.IsUtf16(), out);
+    if (mode_ == ReplaceMode::String && from_.isEmpty())
+        return false;
+    // ASCII is ASCII in every one of these codes but ISO-2022-JP's two-byte state.
+    if (mode_ == ReplaceMode::String && form.encoding != TextEncoding::Iso2022Jp && !fromAscii_.isEmpty() &&
+        line.indexOf(fromAscii_) < 0)
+        return false;
+    const QString text = DecodeText(form, line);
+    QList<Edit> edits;
+    FindEdits(text, mode_, from_, to_, edits);
+    if (edits.isEmpty())
+        return false;
+    QByteArray bytes;
+    if (form.IsUtf8()) {
+        // Where each unit of the text starts in the line: a character's sequence, or one byte
+        // of an invalid sequence (which decodes to one U+FFFD).
+        QList<qsizetype> starts;
+        starts.reserve(text.size() + 1);
+        qsizetype b = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            starts.append(b);
+            const char16_t c = text[i].unicode();
+            if (c < 0x80)
+                b += 1;
+            else if (c == 0xFFFD)
+                b += b < line.size() && line.sliced(b).startsWith("\xEF\xBF\xBD") ? 3 : 1;
+            else if (QChar::isHighSurrogate(c))
+                b += 4;
+            else if (QChar::isLowSurrogate(c))
+                b += 0;  // counted with its high half
+            else
+                b += c < 0x800 ? 2 : 3;
+        }
+        starts.append(std::min<qsizetype>(b, line.size()));
+        bytes.reserve(line.size() + 16);
+        qsizetype prev = 0;
+        for (const Edit& e : edits) {
+            bytes.append(line.sliced(starts[prev], starts[e.first] - starts[prev]));
+            bytes.append(e.with.toUtf8());
+            prev = e.last;
+        }
+        bytes.append(line.sliced(starts[prev]));
+    } else {
+        if (EncodeText(form, text) != line) {
+            *unkept = true;
+            return false;
+        }
+        bytes = EncodeText(form, ApplyEdits(text, edits));
+    }
+    if (QByteArrayView(bytes) == line)
+        return false;
+    *out = std::move(bytes);
+    return true;
+}
+
 void ReplaceLog::Emit(const QString& text)
 {
     if (text.isEmpty())
@@ -335,15 +406,25 @@ FileReplaceResult ReplaceInFile(AppState& state, const QString& path, const Line
         [&](QIODevice& device) -> bool {
             std::unique_ptr<FileLines> lines;
             try {
-                lines = std::make_unique<FileLines>(path);
+                lines = std::make_unique<FileLines>(path, FileLines::Cut::Pieces, DetectsTextForm(state.settings));
             } catch (const RuntimeError& e) {
                 result.error = e;
                 return false;
             }
-            const bool utf16 = lines->IsUtf16();
+            const TextForm form = lines->Form();
+            const bool utf16 = form.IsUtf16();
             Output out(device);
+            // The byte-order mark as it was.
             if (utf16)
                 out.Write("\xFF\xFE");
+            else if (form.bom && lines->Size() >= 3)
+                out.Write("\xEF\xBB\xBF");
+            // The log shows a line without the line end the form does not store as CR LF.
+            const auto logText = [&](QByteArrayView bytes) {
+                if (form.IsLiteral())
+                    return FileLineText(bytes, utf16, 0);
+                return DecodeText(form, bytes.first(LineEndStart(bytes, form)));
+            };
             QByteArray changed;
             QByteArrayView line;
             for (;;) {
@@ -354,14 +435,24 @@ FileReplaceResult ReplaceInFile(AppState& state, const QString& path, const Line
                     result.error = e;
                     return false;
                 }
-                if (replacer.Replace(line, utf16, &changed)) {
-                    if (!utf16 && !replacer.ReplacementFitsSjis()) {
+                bool unkept = false;
+                if (replacer.Replace(line, form, &changed, &unkept)) {
+                    if (!replacer.ReplacementFits(form)) {
                         unwritable = true;
+                        if (form.encoding != TextEncoding::ShiftJis)
+                            result.reason = QStringLiteral(u"※ 置換後の文字列に ") + EncodingName(form) +
+                                            QStringLiteral(u" で書けない文字があるため、変更していません。");
                         return false;
                     }
                     ++result.changedLines;
-                    log.Changed(lines->LineNumber(), FileLineText(line, utf16, 0), FileLineText(changed, utf16, 0));
+                    log.Changed(lines->LineNumber(), logText(line), logText(changed));
                     out.Write(changed);
+                } else if (unkept) {
+                    unwritable = true;
+                    result.reason = QStringLiteral(u"※ ") + QString::number(lines->LineNumber()) +
+                                    QStringLiteral(u" 行目が ") + EncodingName(form) +
+                                    QStringLiteral(u" として書き戻せないため、変更していません。");
+                    return false;
                 } else {
                     out.Write(line);
                 }
@@ -447,6 +538,8 @@ QString OutcomeNote(const FileReplaceResult& result)
     case FileReplaceOutcome::Refused:
         return QStringLiteral(u"※ ") + result.reason + QStringLiteral(u"（変更していません）");
     case FileReplaceOutcome::Unwritable:
+        if (!result.reason.isEmpty())
+            return result.reason;
         return QStringLiteral(u"※ 置換後の文字列に Shift_JIS で書けない文字があるため、変更していません。");
     case FileReplaceOutcome::ReadFailed:
         return QStringLiteral(u"※ 読み込めません: ") +

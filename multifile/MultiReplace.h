@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "multifile/FileRewrite.h"
 
 #include <QByteArray>
@@ -48,6 +49,13 @@ public:
 
     // The line's new bytes in *out; false (out untouched) when nothing changed.
     bool Replace(QByteArrayView line, bool utf16, QByteArray* out) const;
+    // The same for a line of a file in `form`. A UTF-8 line keeps every byte outside the
+    // replaced characters, invalid sequences too; an EUC-JP or ISO-2022-JP line is written
+    // anew in its code, so it is replaced only when its bytes come back the same from its
+    // text (*unkept true otherwise, out untouched).
+    bool Replace(QByteArrayView line, const TextForm& form, QByteArray* out, bool* unkept) const;
+    // false when the replacement text has a character the form's encoding lacks.
+    bool ReplacementFits(const TextForm& form) const;
 
 private:
     int mode_;
@@ -96,7 +104,8 @@ enum class FileReplaceOutcome {
     Unchanged,  // no line changed: file, time and backup untouched
     Cancelled,  // the run was cancelled in this file: the file as it was
     Refused,    // read-only or hidden: not rewritten
-    Unwritable, // the replacement would need a character Shift_JIS lacks: the file as it was
+    Unwritable, // the replacement would need a character the file's code lacks, or a line could
+                // not be written back byte for byte: the file as it was (`reason` says which)
     ReadFailed, // the file could not be read: the file as it was
 };
 

@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace kolbran {
@@ -25,9 +26,29 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr qsizetype kDebugLineCut = 256;
 constexpr int kLinesPerStep = 64;
 
-// Shift_JIS lines that cannot hold the needle are passed over a block at a time: the lines
-// before the first place the needle's bytes may start. A line the chunk rules cut (its CR
-// more than 4,094 bytes after its start) ends the block: Next counts its pieces.
+// Lines ended by LF or CR alone: those before `end` that the chunk rules do not cut (their
+// line end within the line's first 4,096 bytes) are passed over.
+void SkipHopelessSingleEnded(FileLines& lines, const char* p, qsizetype end, char mark)
+{
+    int64_t count = 0;
+    qsizetype lineStart = 0;
+    while (lineStart < end) {
+        const void* at = std::memchr(p + lineStart, mark, size_t(end - lineStart));
+        if (at == nullptr)
+            break;
+        const qsizetype e = static_cast<const char*>(at) - p;
+        if (e - lineStart >= kChunkSize)
+            break;
+        lineStart = e + 1;
+        ++count;
+    }
+    if (count > 0)
+        lines.SkipPending(lineStart, count);
+}
+
+// Lines that cannot hold the needle are passed over a block at a time: the lines before the
+// first place the needle's bytes may start. A line the chunk rules cut (its CR more than
+// 4,094 bytes after its start) ends the block: Next counts its pieces.
 void SkipHopelessLines(FileLines& lines, const SearchMatcher& matcher)
 {
     const QByteArrayView pending = lines.Pending();
@@ -36,6 +57,10 @@ void SkipHopelessLines(FileLines& lines, const SearchMatcher& matcher)
     const char* p = pending.data();
     const qsizetype candidate = matcher.FindCandidate(p, pending.size(), 0);
     qsizetype end = candidate < 0 ? pending.size() : candidate;
+    if (lines.Form().lineEnd != LineEnd::CrLf) {
+        SkipHopelessSingleEnded(lines, p, end, lines.Form().lineEnd == LineEnd::Lf ? '\n' : '\r');
+        return;
+    }
     // Back to the end of the last whole line before it.
     while (end >= 2 && !(p[end - 2] == '\r' && p[end - 1] == '\n'))
         --end;
@@ -174,12 +199,17 @@ MultiSearchOutcome SearchFiles(const QStringList& paths, const QStringList& name
     MultiSearchOutcome outcome;
     ResultBox box(hooks.append, options.debugVariant);
     box.SetDirect(!options.boxRule);
-    // The matchers of both kinds of file, built once.
-    std::unique_ptr<SearchMatcher> matchers[2];
-    auto matcherFor = [&](bool utf16) -> const SearchMatcher& {
-        auto& m = matchers[utf16 ? 1 : 0];
-        if (!m)
-            m = std::make_unique<SearchMatcher>(options.needle, options.compareMode, utf16);
+    // The matchers of each encoding, built once.
+    std::unique_ptr<SearchMatcher> matchers[5];
+    auto matcherFor = [&](TextEncoding encoding) -> const SearchMatcher& {
+        auto& m = matchers[int(encoding)];
+        if (!m) {
+            if (encoding == TextEncoding::ShiftJis || encoding == TextEncoding::Utf16Le)
+                m = std::make_unique<SearchMatcher>(options.needle, options.compareMode,
+                                                    encoding == TextEncoding::Utf16Le);
+            else
+                m = std::make_unique<SearchMatcher>(options.needle, options.compareMode, encoding);
+        }
         return *m;
     };
     auto going = [&] { return !hooks.step || hooks.step(); };
@@ -194,17 +224,21 @@ MultiSearchOutcome SearchFiles(const QStringList& paths, const QStringList& name
             // A FIFO or a device would block or never end: only regular files are read.
             if (!QFileInfo(paths[i]).isFile())
                 throw RuntimeError(QFileInfo(paths[i]).exists() ? Err::PathFileAccess : Err::FileNotFound, paths[i]);
-            FileLines lines(paths[i], FileLines::Cut::Chunks);
+            FileLines lines(paths[i], FileLines::Cut::Chunks, options.detect);
             if (!going()) {
                 outcome.cancelled = true;
                 break;
             }
             if (hooks.fileStarts)
                 hooks.fileStarts(i, name, true);
-            const bool utf16 = lines.IsUtf16();
-            const SearchMatcher& matcher = matcherFor(utf16);
+            const TextForm& form = lines.Form();
+            const bool utf16 = form.IsUtf16();
+            const SearchMatcher& matcher = matcherFor(form.encoding);
             // Raw bytes can rule a line out where they are what is shown.
-            const bool prefilter = utf16 || options.displayCode == 0;
+            const bool prefilter = utf16 || form.IsUtf8() ||
+                                   (form.encoding == TextEncoding::ShiftJis && options.displayCode == 0);
+            // A line end the form does not store as CR LF is not part of the result's text.
+            const qsizetype endChars = form.IsLiteral() ? 0 : form.lineEnd == LineEnd::CrLf ? 2 : 1;
             complete = true;
             if (!matcher.NeverFound()) {
                 QByteArrayView line;
@@ -217,11 +251,14 @@ MultiSearchOutcome SearchFiles(const QStringList& paths, const QStringList& name
                         break;
                     bool hit = false;
                     if (!prefilter || matcher.MayContain(line.data(), line.size())) {
-                        const QString text = FileLineText(line, utf16, options.displayCode);
+                        const QString text = lines.Text(line, options.displayCode);
                         if (matcher.Find(text) > 0) {
                             hit = true;
                             ++outcome.found;
-                            box.Add(MultiSearchResult(name, lines.LineNumber(), text, options.debugVariant));
+                            QStringView shown = text;
+                            if (endChars > 0 && lines.EndStart(line) < line.size())
+                                shown.chop(endChars);
+                            box.Add(MultiSearchResult(name, lines.LineNumber(), shown, options.debugVariant));
                         }
                     }
                     if (hit || ++sinceStep >= kLinesPerStep) {

@@ -14,7 +14,10 @@ namespace kolbran {
 struct MultiSearchOptions {
     QString needle;
     int compareMode = 1;   // 0 case significant, 1 case ignored
-    int displayCode = 0;   // the code the files are read under (UTF-16 files aside)
+    int displayCode = 0;   // the code Shift_JIS files are read under
+    // Each file read in its own detected form (UTF-8, EUC-JP, LF lines...); false: the literal
+    // form (Shift_JIS or UTF-16, CR LF).
+    bool detect = false;
     bool debugVariant = false;  // any debug flag set: long lines cut, one collecting chunk
     // The result box's 300,000-character rule; without it every result is given at once
     // (standard output, which keeps memory flat however many lines are found).

@@ -1,4 +1,5 @@
 // kolbran-tool multi-find: the multi-file search without a window.
+#include "core/TextForm.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
@@ -111,6 +112,7 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
     options.compareMode = caseSensitive ? 0 : 1;
     options.debugVariant = IsDebugFlag(state.settings, 0) == 1;
     options.boxRule = false;
+    options.detect = DetectsTextForm(state.settings);
     MultiSearchHooks hooks;
     hooks.append = emitText;
     hooks.step = [] { return ToolGoing(); };

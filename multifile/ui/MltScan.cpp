@@ -1,5 +1,7 @@
 #include "multifile/ui/MltScan.h"
 
+#include "core/TextForm.h"
+
 #include "core/AppState.h"
 #include "core/EventLoop.h"
 #include "core/FileFacade.h"
@@ -243,6 +245,7 @@ MultiSearchOutcome MltScan::SearchSet(const QStringList& paths, const QStringLis
     options.needle = needle;
     options.compareMode = state_.SearchCompareMode;
     options.displayCode = displayCode_;
+    options.detect = DetectsTextForm(state_.settings);
     options.debugVariant = IsDebugFlag(state_.settings, 0) == 1;
     const qsizetype step = MultiSearchProgressStep(paths.size());
     Picture1->setRange(0, int(std::max<qsizetype>(1, std::min<qsizetype>(paths.size(), INT_MAX))));

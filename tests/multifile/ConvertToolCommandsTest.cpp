@@ -53,7 +53,7 @@ TEST_F(MultiConvertToolTest, ConvertsTheListAndFailsOnWarningsOrUnlistedNames)
         EXPECT_TRUE(err.contains(QString::fromUtf16(c.message))) << err.toStdString();
         EXPECT_EQ(Read(QStringLiteral("bin.txt")), c.after);
     }
-    EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QStringLiteral("10"), Path({})}), 2);
+    EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QStringLiteral("12"), Path({})}), 2);
     EXPECT_EQ(Run(QStringLiteral("multi-convert"), {QStringLiteral("7"), Path({}), QStringLiteral("--wrap-width"),
                                                     QStringLiteral("1")}),
               2);

@@ -272,6 +272,26 @@ TEST_F(MultiPrintTest, LineCountHasNoLimit)
     EXPECT_EQ(CountFileLines(Path("many.txt"), [&] { return ++asked < 3; }), -1);
 }
 
+TEST_F(MultiPrintTest, EachFileIsPrintedInItsOwnForm)
+{
+    test::ScriptedPrompter prompter;
+    AppState state(prompter);
+    // UTF-8 with LF line ends: three lines, each with its own number.
+    Write(QStringLiteral("u.txt"), QByteArray("alpha \xE6\x97\xA5\xE6\x9C\xAC\nbeta\ngamma\n"));
+    EXPECT_EQ(CountFileLines(Path("u.txt"), {}, true), 3);
+    EXPECT_EQ(CountFileLines(Path("u.txt")), 1);  // literal: no CR LF, one line
+    PrintAttributes a;
+    a.LineNumbers = true;
+    MultiPrintHooks hooks;
+    hooks.BeginJob = [](const QString& path) { return std::make_unique<PdfJob>(path + ".pdf", PrinterChoice{}); };
+    const MultiPrintSummary s = PrintFiles(state, {Path("u.txt")}, a, false, QDate(2006, 4, 1), 0, hooks);
+    EXPECT_EQ(s.Printed, 1);
+    const QString text = PdfText(Path("u.txt.pdf"));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("2\\D*beta")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("3\\D*gamma")))) << text.toStdString();
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+}
+
 }  // namespace
 
 // Where the PDF files of a run without a printer went: none, all of a few, the first 20 of many.

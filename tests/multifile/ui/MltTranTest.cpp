@@ -67,8 +67,10 @@ private Q_SLOTS:
             QCOMPARE(w.Command1->text(), QStringLiteral(u"実行"));
             QCOMPARE(w.Command2->text(), QStringLiteral(u"閉じる(&X)"));
             QCOMPARE(w.Label3->text(), QStringLiteral("0 / 0"));
-            QCOMPARE(w.Combo2->count(), 10);
+            QCOMPARE(w.Combo2->count(), 12);
             QCOMPARE(w.Combo2->itemText(9), QStringLiteral(u"1ﾊﾞｲﾄ改行へ"));
+            QCOMPARE(w.Combo2->itemText(10), QStringLiteral(u"Shift_JIS → UTF-8"));
+            QCOMPARE(w.Combo2->itemText(11), QStringLiteral(u"UTF-8 → Shift_JIS"));
             QCOMPARE(w.Sets->CountLabel->text(), QStringLiteral(u"対象ﾌｧｲﾙ数: 3"));
 
             w.Sets->File1->selectAll();
