@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace kolbran {
@@ -171,6 +172,84 @@ bool LosesBytes(const TextForm& form, const FormLine& line)
     return line.text.contains(QChar(0xFFFD)) && EncodeText(form, line.text) != line.bytes;
 }
 
+// Where each character of `bytes` ends as DecodeText reads them: a run of 1 to 4 bytes that
+// reads as one character, or one byte of no character (one U+FFFD). Pairs of (byte, text
+// position) after each; empty when the pieces do not add up to the line's text.
+std::vector<std::pair<qsizetype, qsizetype>> CharacterEnds(const TextForm& form,
+                                                           const FormLine& line)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> ends;
+    const QByteArrayView bytes(line.bytes);
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        qsizetype length = 1, width = 1;
+        for (qsizetype l = 1; l <= 4 && i + l <= bytes.size(); ++l) {
+            const QByteArrayView piece = bytes.sliced(i, l);
+            const QString t = DecodeText(form, piece);
+            const bool one = t.size() == 1 || (t.size() == 2 && t[0].isHighSurrogate());
+            if (one && (t[0] != QChar(0xFFFD) || EncodeText(form, t) == piece)) {
+                length = l;
+                width = t.size();
+                break;
+            }
+        }
+        i += length;
+        chars += width;
+        ends.emplace_back(i, chars);
+    }
+    if (chars != line.text.size())
+        ends.clear();
+    return ends;
+}
+
+// A changed line written over the old line `old`: the characters the two share at their
+// start and at their end keep the old bytes (so that bytes of no character there survive an
+// edit elsewhere in the line), the others are encoded. nullopt when the encoded part would
+// hold U+FFFD or the bytes would not read back as the new line.
+std::optional<QByteArray> KeepAlikeEnds(const TextForm& form, const FormLine& old, QStringView line)
+{
+    if (form.encoding == TextEncoding::Iso2022Jp)
+        return std::nullopt;  // its bytes depend on the shift state before them
+    const QStringView a = old.text;
+    qsizetype pre = 0;
+    while (pre < a.size() && pre < line.size() && a[pre] == line[pre])
+        ++pre;
+    qsizetype suf = 0;
+    while (suf < a.size() - pre && suf < line.size() - pre &&
+           a[a.size() - 1 - suf] == line[line.size() - 1 - suf])
+        ++suf;
+    const auto ends = CharacterEnds(form, old);
+    if (ends.empty())
+        return std::nullopt;
+    qsizetype preBytes = 0, preChars = 0;
+    for (const auto& [b, c] : ends) {
+        if (c > pre)
+            break;
+        preBytes = b;
+        preChars = c;
+    }
+    // The suffix starts at the first character end from which at most `suf` characters remain.
+    qsizetype sufBytes = 0, sufChars = 0;
+    const qsizetype total = a.size();
+    for (size_t k = 0; k <= ends.size(); ++k) {
+        const qsizetype b = k == 0 ? 0 : ends[k - 1].first;
+        const qsizetype c = k == 0 ? 0 : ends[k - 1].second;
+        if (b >= preBytes && total - c <= suf) {
+            sufBytes = old.bytes.size() - b;
+            sufChars = total - c;
+            break;
+        }
+    }
+    const QStringView middle = line.sliced(preChars, line.size() - preChars - sufChars);
+    if (middle.contains(QChar(0xFFFD)))
+        return std::nullopt;
+    QByteArray bytes =
+        old.bytes.first(preBytes) + EncodeText(form, middle) + old.bytes.last(sufBytes);
+    if (DecodeText(form, bytes) != line)
+        return std::nullopt;
+    return bytes;
+}
+
 // The new bytes of lines first..last in a form other than the literal ones: every line whose
 // text the new text repeats keeps its bytes, every other line is encoded. Refuses (message,
 // RuntimeError 0) a character the encoding lacks, and a changed line that holds U+FFFD while
@@ -185,6 +264,32 @@ QByteArray RangeBytesInForm(AppState& state, const TextForm& form, LineNumber fi
     for (qsizetype k : match)
         if (k >= 0)
             kept[size_t(k)] = true;
+    // A changed line between two kept ones, where as many old lines lie between them, stands
+    // for the old line at its place: what the two share at their ends keeps its bytes.
+    std::vector<std::optional<QByteArray>> alike(size_t(lines.size()));
+    for (qsizetype j = 0, prevOld = -1; j < lines.size();) {
+        if (match[size_t(j)] >= 0) {
+            prevOld = match[size_t(j)];
+            ++j;
+            continue;
+        }
+        qsizetype gapEnd = j;
+        while (gapEnd < lines.size() && match[size_t(gapEnd)] < 0)
+            ++gapEnd;
+        const qsizetype nextOld =
+            gapEnd < lines.size() ? match[size_t(gapEnd)] : qsizetype(old.size());
+        if (nextOld - prevOld - 1 == gapEnd - j) {
+            for (qsizetype k = j; k < gapEnd; ++k) {
+                const FormLine& was = old[size_t(prevOld + 1 + k - j)];
+                if (lines[k].contains(QChar(0xFFFD)) && LosesBytes(form, was)) {
+                    alike[size_t(k)] = KeepAlikeEnds(form, was, lines[k]);
+                    if (alike[size_t(k)])
+                        kept[size_t(prevOld + 1 + k - j)] = true;
+                }
+            }
+        }
+        j = gapEnd;
+    }
     bool lostBytes = false;
     for (size_t k = 0; k < old.size(); ++k)
         lostBytes = lostBytes || (!kept[k] && LosesBytes(form, old[k]));
@@ -199,6 +304,10 @@ QByteArray RangeBytesInForm(AppState& state, const TextForm& form, LineNumber fi
         }
         const QStringView line = lines[j];
         const int64_t lineNumber = int64_t(first) + j;
+        if (alike[size_t(j)]) {
+            out += *alike[size_t(j)];
+            continue;
+        }
         if (lostBytes && line.contains(QChar(0xFFFD))) {
             state.prompter.Message(
                 QString::number(lineNumber) + QStringLiteral(u"行目には ") + name +

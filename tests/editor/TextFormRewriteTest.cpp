@@ -116,6 +116,9 @@ TEST_F(FormRewriteFixture, TheEditorSavesInTheDocumentsFormAndKeepsUntouchedLine
     const std::vector<Edit> edits{
         {"a word of line 2 changed", [](QString& t) { t.replace(U(u"言葉"), U(u"ことば")); },
          [](QStringList& l) { l[kFiller + 1].replace(U(u"言葉"), U(u"ことば")); }},
+        {"line 3 changed beside its invalid bytes, which stay",
+         [](QString& t) { t.replace(U(u"置換しない"), U(u"書き換えた")); },
+         [](QStringList& l) { l[kFiller + 2].replace(U(u"置換しない"), U(u"書き換えた")); }},
         {"a line inserted after line 1",
          [](QString& t) { t.insert(t.indexOf(QStringLiteral("\r\n")) + 2, U(u"新しい行\r\n")); },
          [](QStringList& l) { l.insert(kFiller + 1, U(u"新しい行")); }},
@@ -152,7 +155,8 @@ TEST_F(FormRewriteFixture, AnEditedLineWhoseInvalidBytesCannotBeKeptIsRefused)
         const QByteArray before = Doc();
         prompter.prompts.clear();
         try {
-            SaveEdited([](QString& t) { t.replace(U(u"置換しない"), U(u"書き換えた")); });
+            // An invalid byte's U+FFFD moved: the bytes it stood for have no place to go.
+            SaveEdited([](QString& t) { t.replace(U(u"行です。\uFFFD"), U(u"\uFFFD行です。")); });
             ADD_FAILURE() << "saved";
         } catch (const RuntimeError& e) {
             EXPECT_EQ(e.Number(), 0);
