@@ -278,7 +278,22 @@ QByteArray RangeBytesInForm(AppState& state, const TextForm& form, LineNumber fi
             ++gapEnd;
         const qsizetype nextOld =
             gapEnd < lines.size() ? match[size_t(gapEnd)] : qsizetype(old.size());
-        if (nextOld - prevOld - 1 == gapEnd - j) {
+        // The same text cut into lines elsewhere (a line the index cut inside a line end):
+        // the old bytes as they were.
+        QString was, now;
+        for (qsizetype k = prevOld + 1; k < nextOld; ++k)
+            was += old[size_t(k)].text;
+        for (qsizetype k = j; k < gapEnd; ++k)
+            now += lines[k];
+        if (was == now) {
+            alike[size_t(j)] = QByteArray();
+            for (qsizetype k = prevOld + 1; k < nextOld; ++k) {
+                *alike[size_t(j)] += old[size_t(k)].bytes;
+                kept[size_t(k)] = true;
+            }
+            for (qsizetype k = j + 1; k < gapEnd; ++k)
+                alike[size_t(k)] = QByteArray();
+        } else if (nextOld - prevOld - 1 == gapEnd - j) {
             for (qsizetype k = j; k < gapEnd; ++k) {
                 const FormLine& was = old[size_t(prevOld + 1 + k - j)];
                 if (lines[k].contains(QChar(0xFFFD)) && LosesBytes(form, was)) {

@@ -223,3 +223,17 @@ TEST_F(FormRewriteFixture, ReplaceInUtf8MatchesCharactersNotTheirShiftJisTwins)
 }
 
 }  // namespace
+
+TEST_F(FormRewriteFixture, ALineTheIndexCutKeepsItsInvalidBytes)
+{
+    // The chunk of line 1 ends on the CR of its CR LF: the index cuts the line before it,
+    // and the pieces are one line of the text. Its bytes stay as they were.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray body = QByteArray(4094, 'a') + "\xFF\r\nb\r\n";
+    Index(bom + body);
+    ASSERT_TRUE(state.doc.Form.IsUtf8());
+    const LineNumber count = state.doc.LineCount;
+    const QString text = ReadRangeLines(state, 1, count).join(QString());
+    SpliceLines(state, 1, count, QStringLiteral("new\r\n") + text);
+    EXPECT_EQ(Doc(), bom + "new\r\n" + body);
+}
