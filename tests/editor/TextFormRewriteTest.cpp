@@ -29,6 +29,7 @@ const std::vector<Form>& Forms()
         {"UTF-8 LF", TextEncoding::Utf8, LineEnd::Lf, false, QByteArray("\xFF\xC3", 2)},
         {"UTF-8 BOM CR LF", TextEncoding::Utf8, LineEnd::CrLf, true, QByteArray("\xE3\x81", 2)},
         {"EUC-JP LF", TextEncoding::EucJp, LineEnd::Lf, false, {}},
+        {"ISO-2022-JP CR LF", TextEncoding::Iso2022Jp, LineEnd::CrLf, false, {}},
         {"Shift_JIS CR LF", TextEncoding::ShiftJis, LineEnd::CrLf, false, {}},
     };
     return forms;
