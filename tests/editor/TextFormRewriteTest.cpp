@@ -238,3 +238,18 @@ TEST_F(FormRewriteFixture, ALineTheIndexCutKeepsItsInvalidBytes)
     SpliceLines(state, 1, count, QStringLiteral("new\r\n") + text);
     EXPECT_EQ(Doc(), bom + "new\r\n" + body);
 }
+
+TEST_F(FormRewriteFixture, ACancelledUtf8ReplaceWritesTheReplacementsMadeAndTheRestAsItWas)
+{
+    const QByteArray bytes = QStringLiteral(u"あa\na\na\n").toUtf8();
+    Index(bytes);
+    ASSERT_TRUE(state.doc.Form.IsUtf8());
+    WholeFileReplaceOptions options;
+    options.onChunk = [this](int64_t, int64_t) { state.BusyFlag = false; };  // "中　止"
+    const WholeFileReplaceResult r =
+        ChiKanAll(state, QStringLiteral("a"), QStringLiteral("b"), options);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.replacements, 1);
+    EXPECT_EQ(r.lineReached, 1);
+    EXPECT_EQ(Doc(), QStringLiteral(u"あb\na\na\n").toUtf8());
+}
