@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The editor's write-back (kolbran-tool splice: index on disk, then one line replaced at line 900,000)
 # against sed -i on the same line, and the whole-file replacement (kolbran-tool replace) of a
-# word on 1 % of the lines and of one on every line against LC_ALL=C sed -i. Each run rewrites
+# word on 1 % of the lines and of one on every line against LC_ALL=C sed -i, on the Shift_JIS CR LF
+# file and on its UTF-8 LF copy. Each run rewrites
 # its file in place (the replacement keeps the word, so every run finds it again). Then the
 # editor's range load (bench_editor_range: the indexed document, the lines around line 1, line 121
 # and line 900,000; read alone, shown in the open editor, and the editor opened on it) against sed
@@ -29,6 +30,16 @@ row "replace a word on 1 % of 1,000,000 lines" "$k" "sed -i s///g" "$p"
 k=$(seconds 3 "$TOOL" replace Mark Mark "$text")
 p=$(seconds 3 env LC_ALL=C sed -i 's/Mark/Mark/g' "$peer")
 row "replace a word on every line of 1,000,000" "$k" "sed -i s///g" "$p"
+# The same document as UTF-8 with LF line ends: the replacement and the splice keep its form.
+iconv -f CP932 -t UTF-8 "$text" | LC_ALL=C sed 's/\r$//' > "$work/utf8.txt"
+cp "$work/utf8.txt" "$work/utf8peer.txt"
+k=$(seconds 3 "$TOOL" replace Needle Needle "$work/utf8.txt")
+p=$(seconds 3 env LC_ALL=C sed -i 's/Needle/Needle/g' "$work/utf8peer.txt")
+row "replace a word on 1 % of 1,000,000 lines, UTF-8 LF ($(( $(stat -c %s "$work/utf8.txt") / 1000000 )) MB)" "$k" "sed -i s///g" "$p"
+printf 'x\n' > "$work/line_lf.txt"
+k=$(seconds 3 "$TOOL" splice "$work/utf8.txt" 900000 900000 --text-file "$work/line_lf.txt")
+p=$(seconds 3 sed -i '900000s/^/x/' "$work/utf8peer.txt")
+row "save one line at line 900,000 of 1,000,000 (splice), UTF-8 LF" "$k" "sed -i" "$p"
 
 cmake --build build --target bench_editor_range >/dev/null
 out=$(QT_QPA_PLATFORM=offscreen build/bench/editor_range/bench_editor_range "$text" 900000 200 2>/dev/null)

@@ -29,7 +29,16 @@ EditRange LoadEditRange(const AppState& state, int64_t anchor, int before, int a
     if (!state.doc.HasFile())
         throw RuntimeError(Err::BadFileNameOrNumber, state.doc.DocumentName);
     try {
-        const QStringList lines = ReadRangeLines(state, r.FirstLine, r.LastLine);
+        QStringList lines = ReadRangeLines(state, r.FirstLine, r.LastLine);
+        // The box breaks its rows at CR LF: a document's own LF or CR line end is shown so.
+        if (state.doc.Form.lineEnd != LineEnd::CrLf) {
+            const QChar end = state.doc.Form.lineEnd == LineEnd::Lf ? u'\n' : u'\r';
+            for (QString& line : lines)
+                if (line.endsWith(end)) {
+                    line.chop(1);
+                    line += QStringLiteral("\r\n");
+                }
+        }
         if (lines.size() != r.LastLine - r.FirstLine + 1)
             throw RuntimeError(Err::InputPastEnd, state.doc.DocumentName);
         int64_t caret = 0;
@@ -95,6 +104,16 @@ QString ModelTextFromBox(QStringView raw)
         }
     }
     return model;
+}
+
+QString FileTextFromModel(QStringView model, const TextForm& form)
+{
+    QString text = model.toString();
+    if (form.lineEnd == LineEnd::Lf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    else if (form.lineEnd == LineEnd::Cr)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    return text;
 }
 
 int BoxOffsetFromModel(QStringView model, int modelOffset)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineIndex.h"
+#include "core/TextForm.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@ struct AppState;
 inline constexpr int kEditorMaxChars = 300000;
 
 // The window of document lines the editor holds. The text is the file's own: every line
-// with its own line end.
+// with its own line end (an LF or CR line end of a document in that form as CR LF).
 struct EditRange {
     LineNumber FirstLine = 1;
     LineNumber LastLine = 0;
@@ -45,6 +46,10 @@ QString BoxTextFromModel(QStringView model);
 // The text box's raw text (paragraph breaks U+2029) back to the file's text: every line
 // break is CR LF, the control pictures their CR and LF.
 QString ModelTextFromBox(QStringView raw);
+// The model's text as the document of `form` stores it: every CR LF becomes the form's line
+// end (the editor's model breaks lines at CR LF; a document's own LF or CR line ends are
+// loaded as CR LF, and a lone CR before an LF line end stays a CR of the line).
+QString FileTextFromModel(QStringView model, const TextForm& form);
 // The box position of a model position (a CR LF is one character in the box).
 int BoxOffsetFromModel(QStringView model, int modelOffset);
 // The model position of a box position.

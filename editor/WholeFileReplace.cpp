@@ -12,6 +12,7 @@
 #include "viewer/SearchScanner.h"
 #include "viewer/Transforms.h"
 
+#include <QByteArrayMatcher>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -205,6 +206,272 @@ QByteArray EncodeOrRefuse(AppState& state, const QString& text, bool utf16, int6
     return bytes;
 }
 
+// The document line that holds the 1-based byte `offset`: the last line starting at or
+// before it.
+int64_t LineOfOffset(const AppState& state, FileOffset offset)
+{
+    int64_t lo = 1, hi = std::max<int64_t>(1, state.doc.LineCount);
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo + 1) / 2;
+        if (GetLineStart(state, mid) <= offset)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// The run in a form other than Shift_JIS or UTF-16 with CR LF: the text's bytes in the
+// document's encoding are replaced where they stand, in one pass over the file; an occurrence
+// may span lines (no chunks). UTF-8 bytes of a text match only whole characters; Shift_JIS
+// matches are kept to character starts. Every byte no occurrence covers is kept.
+class FormReplace {
+public:
+    FormReplace(AppState& state, const TextForm& form, const QString& from, const QString& to,
+                const WholeFileReplaceOptions& options, Output& out, WholeFileReplaceResult& result)
+        : state_(state), form_(form), from_(from), to_(to), options_(options), out_(out),
+          result_(result)
+    {
+    }
+
+    void Run()
+    {
+        const OpenDocument& doc = state_.doc;
+        const FileOffset end = FileOffset(doc.File->size()) + 1;
+        const FileOffset start = std::min<FileOffset>(end, 1 + FirstLineStart(form_));
+        // The byte-order mark as it is: never part of a match.
+        if (start > 1)
+            out_.Put(ReadDocumentBytes(state_, 1, start - 1));
+        if (form_.encoding == TextEncoding::Utf8 || form_.encoding == TextEncoding::ShiftJis)
+            OnBytes(start, end);
+        else
+            OnLines(start, end);
+    }
+
+private:
+    // A replacement: counted, one step of the event loop; false once the run is cancelled.
+    bool Step(FileOffset at)
+    {
+        if (result_.firstChangedLine == 0)
+            result_.firstChangedLine = LineOfOffset(state_, at);
+        ++result_.replacements;
+        lastAt_ = at;
+        YieldToEventLoop();
+        if (!state_.BusyFlag)
+            result_.cancelled = true;
+        return !result_.cancelled;
+    }
+
+    void RefuseTo(FileOffset at)
+    {
+        if (form_.encoding == TextEncoding::ShiftJis) {
+            if (const qsizetype bad = FirstUnsavableChar(to_); bad >= 0)
+                RefuseUnsavableChar(state_, to_, bad, LineOfOffset(state_, at));
+        }
+    }
+
+    void OnBytes(FileOffset start, FileOffset end)
+    {
+        const QByteArray fromBytes = EncodeText(form_, from_);
+        const QByteArray toBytes = EncodeText(form_, to_);
+        // A text the encoding cannot hold has no occurrence (its bytes would stand for "?").
+        if (DecodeText(form_, fromBytes) != from_) {
+            CopyRest(start, end);
+            return;
+        }
+        const bool sjis = form_.encoding == TextEncoding::ShiftJis;
+        const QByteArrayMatcher matcher(fromBytes);
+        const qsizetype n = fromBytes.size();
+        QByteArray buf;
+        FileOffset bufStart = start;  // the file byte of buf[0]
+        FileOffset next = start;      // the next byte to read
+        qsizetype copied = 0;         // buf[..copied) is written (or replaced)
+        qsizetype scan = 0;           // where the search goes on
+        while (next < end || copied < buf.size()) {
+            const int64_t want = std::min<int64_t>(kReadBlock, end - next);
+            if (want > 0) {
+                const qsizetype had = buf.size();
+                buf.resize(had + qsizetype(want));
+                if (ReadDocumentInto(state_, next, buf.data() + had, want) != want)
+                    throw RuntimeError(Err::InputPastEnd, state_.doc.DocumentName);
+                next += want;
+            }
+            const bool last = next >= end;
+            if (options_.onChunk)
+                options_.onChunk(LineOfOffset(state_, bufStart + copied),
+                                 LineOfOffset(state_, next - 1));
+            // Matches start before `limit`; past it they may run into the next block.
+            const qsizetype limit = last ? buf.size() : std::max<qsizetype>(0, buf.size() - n + 1);
+            const auto* p = reinterpret_cast<const uint8_t*>(buf.constData());
+            for (;;) {
+                const qsizetype at = matcher.indexIn(buf, scan);
+                if (at < 0 || at >= limit)
+                    break;
+                if (sjis && !SjisBoundary(p, at)) {
+                    scan = at + 1;
+                    continue;
+                }
+                if (result_.replacements == 0)
+                    RefuseTo(bufStart + at);
+                out_.Put(QByteArrayView(buf).sliced(copied, at - copied));
+                out_.Put(toBytes);
+                copied = scan = at + n;
+                if (!Step(bufStart + at))
+                    break;
+            }
+            if (result_.cancelled || last) {
+                out_.Put(QByteArrayView(buf).sliced(copied));
+                CopyRest(next, end);
+                break;
+            }
+            // Keep the bytes a match may still start in, and for Shift_JIS the lead-range
+            // bytes before them that tell where a character starts.
+            qsizetype keep = std::max(copied, limit);
+            out_.Put(QByteArrayView(buf).sliced(copied, keep - copied));
+            qsizetype context = keep;
+            while (sjis && context > 0 && keep - context < kChunkSize &&
+                   IsSjisLeadByte(p[context - 1]))
+                --context;
+            buf.remove(0, context);
+            bufStart += context;
+            copied = keep - context;
+            scan = std::max(scan, keep) - context;
+            YieldToEventLoop();
+            if (!state_.BusyFlag) {
+                result_.cancelled = true;
+                out_.Put(QByteArrayView(buf).sliced(copied));
+                CopyRest(next, end);
+                break;
+            }
+        }
+        result_.lineReached = result_.replacements > 0 ? LineOfOffset(state_, lastAt_) : 0;
+    }
+
+    // EUC-JP and ISO-2022-JP: each line decoded, replaced on its text and, when an occurrence
+    // changed it, encoded again. A changed line whose bytes do not come back from its text
+    // (bytes that are no character of the code) is refused.
+    void OnLines(FileOffset start, FileOffset end)
+    {
+        const bool iso = form_.encoding == TextEncoding::Iso2022Jp;
+        // In EUC-JP every byte of a multi-byte character is 80 or above: a text's bytes missing
+        // from a line rule out an occurrence.
+        const QByteArray fromBytes = iso ? QByteArray() : EncodeText(form_, from_);
+        const QByteArray toBytes = EncodeText(form_, to_);
+        if (!iso && DecodeText(form_, fromBytes) != from_) {
+            CopyRest(start, end);
+            return;
+        }
+        const QByteArrayMatcher matcher(fromBytes);
+        QByteArray block;
+        FileOffset blockStart = start;
+        FileOffset s = start;
+        int64_t line = 0;
+        uint8_t cutState = 0;
+        uint8_t lineState = 0;
+        while (s < end && !result_.cancelled) {
+            const int64_t c = std::min<int64_t>(kChunkSize, end - s);
+            if (s + c > blockStart + block.size()) {
+                const int64_t want =
+                    std::min<int64_t>(std::max<int64_t>(kReadBlock, kChunkSize), end - s);
+                block.resize(qsizetype(want));
+                if (ReadDocumentInto(state_, s, block.data(), want) != want)
+                    throw RuntimeError(Err::InputPastEnd, state_.doc.DocumentName);
+                blockStart = s;
+                if (options_.onChunk)
+                    options_.onChunk(line + 1, LineOfOffset(state_, s + want - 1));
+            }
+            const auto* p = reinterpret_cast<const uint8_t*>(block.constData() + (s - blockStart));
+            const ChunkEnd e = ChunkLineEnd(form_, p, c, &cutState);
+            const QByteArrayView bytes(p, qsizetype(e.length));
+            ++line;
+            const uint8_t state = lineState;
+            lineState = iso ? Iso2022StateAfter(bytes, state) : 0;
+            if (!iso && matcher.indexIn(bytes.data(), bytes.size()) < 0) {
+                out_.Put(bytes);
+                s += e.length;
+                continue;
+            }
+            const QString old = DecodeText(form_, bytes, state);
+            QString text = old;
+            int64_t found = 0;
+            for (qsizetype at = 0; !result_.cancelled && (at = ChiKan(text, from_, to_, at)) >= 0;
+                 at += to_.size()) {
+                if (result_.replacements == 0)
+                    RefuseUnencodable(to_, toBytes, line);
+                ++found;
+                Step(s);
+            }
+            if (found == 0) {
+                out_.Put(bytes);
+            } else {
+                if (EncodeText(form_, old) != bytes) {
+                    state_.prompter.Message(QString::number(line) + QStringLiteral(u"行目には ") +
+                                                CodeName() +
+                                                QStringLiteral(u" として読めないバイトがあり、置換"
+                                                               u"するとそのバイトを残せません。") +
+                                                state_.settings.LineBreak +
+                                                QStringLiteral(u"ファイルは更新しませんでした。"),
+                                            MsgIcon::Warning);
+                    throw RuntimeError(0);
+                }
+                out_.Put(EncodeText(form_, text));
+                result_.lineReached = line;
+            }
+            s += e.length;
+        }
+        CopyRest(s, end);
+    }
+
+    void RefuseUnencodable(const QString& text, const QByteArray& bytes, int64_t line)
+    {
+        if (bytes.count('?') == text.count(u'?'))
+            return;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QStringView c = QStringView(text).sliced(i, width);
+            if (c != QStringView(u"?") && EncodeText(form_, c) == "?") {
+                state_.prompter.Message(
+                    QStringLiteral(u"「") + c.toString() + QStringLiteral(u"」（") +
+                        QString::number(line) + QStringLiteral(u"行目）は ") + CodeName() +
+                        QStringLiteral(u" にない文字です。") + state_.settings.LineBreak +
+                        QStringLiteral(u"ファイルは更新しませんでした。"),
+                    MsgIcon::Warning);
+                throw RuntimeError(0);
+            }
+            i += width - 1;
+        }
+    }
+
+    // The encoding's name alone: "UTF-8", not "UTF-8 (BOM)".
+    QString CodeName() const
+    {
+        TextForm code = form_;
+        code.bom = false;
+        return EncodingName(code);
+    }
+
+    void CopyRest(FileOffset from, FileOffset end)
+    {
+        QByteArray block;
+        while (from < end) {
+            const int64_t want = std::min<int64_t>(kReadBlock, end - from);
+            block.resize(qsizetype(want));
+            if (ReadDocumentInto(state_, from, block.data(), want) != want)
+                throw RuntimeError(Err::InputPastEnd, state_.doc.DocumentName);
+            out_.Put(block);
+            from += want;
+        }
+    }
+
+    AppState& state_;
+    const TextForm form_;
+    const QString from_;
+    const QString to_;
+    const WholeFileReplaceOptions& options_;
+    Output& out_;
+    WholeFileReplaceResult& result_;
+    FileOffset lastAt_ = 0;
+};
 }  // namespace
 
 WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const QString& to,
@@ -225,7 +492,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const
     const bool utf16 = doc.IsUtf16;
     // A replacement Shift_JIS cannot hold refuses the run at its first occurrence, naming
     // the document's line there (nothing is written).
-    const qsizetype badInTo = utf16 ? -1 : FirstUnsavableChar(to);
+    const qsizetype badInTo = utf16 || !doc.Form.IsLiteral() ? -1 : FirstUnsavableChar(to);
     const auto refuseAt = [&](int64_t line) {
         if (badInTo >= 0)
             RefuseUnsavableChar(state, to, badInTo, line);
@@ -249,6 +516,39 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const
         AppState& s;
         ~BusyEnd() { s.BusyFlag = false; }
     } busyEnd{state};
+
+    const auto finish = [&]() -> WholeFileReplaceResult {
+        if (inPlace && result.replacements == 0)
+            return result;  // nothing to write: the temporary file goes with `temp`
+        out.Flush();
+        if (inPlace) {
+            // On the disk before it takes the document's name.
+            const QString written = temp->Commit(CommitSync::Now);
+            try {
+                result.unchanged = ReplaceWithBackup(state, written, options.io.ops).unchanged;
+            } catch (const RuntimeError&) {
+                try {
+                    doc.File =
+                        OpenFile(doc.DocumentName, int(QIODevice::ReadOnly | QIODevice::Unbuffered),
+                                 FileShare::Shared);
+                } catch (const RuntimeError&) {
+                }
+                throw;
+            }
+        } else {
+            if (!save->commit())
+                ThrowFileError(*save, Err::DiskFull);
+        }
+        result.written = true;
+        return result;
+    };
+
+    if (!doc.Form.IsLiteral()) {
+        FormReplace(state, ReadingForm(doc), doc.Form.IsUtf8() ? fromText : from, to, options, out,
+                    result)
+            .Run();
+        return finish();
+    }
 
     LineWalker walker(state);
     if (utf16)
@@ -455,29 +755,7 @@ WholeFileReplaceResult ChiKanAll(AppState& state, const QString& fromText, const
         first = last + 1;
     }
 
-    if (inPlace && result.replacements == 0)
-        return result;  // nothing to write: the temporary file goes with `temp`
-    out.Flush();
-    if (inPlace) {
-        // On the disk before it takes the document's name.
-        const QString written = temp->Commit(CommitSync::Now);
-        try {
-            result.unchanged = ReplaceWithBackup(state, written, options.io.ops).unchanged;
-        } catch (const RuntimeError&) {
-            try {
-                doc.File = OpenFile(doc.DocumentName,
-                                    int(QIODevice::ReadOnly | QIODevice::Unbuffered),
-                                    FileShare::Shared);
-            } catch (const RuntimeError&) {
-            }
-            throw;
-        }
-    } else {
-        if (!save->commit())
-            ThrowFileError(*save, Err::DiskFull);
-    }
-    result.written = true;
-    return result;
+    return finish();
 }
 
 }  // namespace kolbran

@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QStringList lines = ReadRangeLines(state, range.FirstLine, range.LastLine);
     fuzz::Check(lines.size() == range.LastLine - range.FirstLine + 1, "not one text per line of the range");
-    fuzz::Check(lines.join(QString()) == range.Text, "the range's text is not its lines'");
+    // The box's text: the lines with an LF or CR line end of the document's form as CR LF.
+    const QString fileText = FileTextFromModel(range.Text, state.doc.Form);
+    fuzz::Check(lines.join(QString()) == fileText, "the range's text is not its lines'");
     fuzz::Check(range.Text.size() <= maxChars, "the range holds more than the editor takes");
 
     // The box shows the file's own control characters as pictures; text without the
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Check(ModelTextFromBox(raw) == range.Text, "the text box changes the text");
 
     try {
-        SpliceLines(state, range.FirstLine, range.LastLine, range.Text);
+        SpliceLines(state, range.FirstLine, range.LastLine, fileText);
     } catch (const RuntimeError& e) {
         std::fprintf(stderr, "error %d\n", e.Number());
         fuzz::Fail("writing the same text back was refused");

@@ -166,8 +166,8 @@ void ChiKanF::Command3_Click()
     int count = 0;
     qsizetype pos = position_ - 1;
     qsizetype at;
-    // Shift_JIS text holds the full-width twin of a 〜 typed in the box.
-    const QString needle = s.doc.IsUtf16 ? from : FoldToSjisTwins(from);
+    // Shift_JIS text holds the full-width twin of a 〜 typed in the box (UTF-8 holds the 〜).
+    const QString needle = s.doc.IsUtf16 || s.doc.Form.IsUtf8() ? from : FoldToSjisTwins(from);
     while ((at = ChiKan(model, needle, to, pos, s.SearchCompareMode)) >= 0) {
         pos = at + to.size();
         ++count;

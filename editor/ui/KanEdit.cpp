@@ -259,7 +259,8 @@ bool KanEdit::WriteBack()
             RefuseChangedFile();
             return false;
         }
-        SpliceLines(state_, range_.FirstLine, range_.LastLine, ModelText());
+        SpliceLines(state_, range_.FirstLine, range_.LastLine,
+                    FileTextFromModel(ModelText(), state_.doc.Form));
         return true;
     } catch (const RuntimeError& e) {
         ReportError(state_, e, 0);

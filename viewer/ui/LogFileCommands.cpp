@@ -332,7 +332,10 @@ void LogFile::Menu_Edit_Line_Click(int index)
 
 void LogFile::Menu_Edit_Edit_Click()
 {
-    if (state_.doc.DisplayCode != 0) {
+    // A detected EUC-JP or ISO-2022-JP document is edited in the code it is shown in.
+    const bool ownCode = !state_.doc.Form.IsLiteral() &&
+                         state_.doc.DisplayCode == DisplayCodeForForm(state_.doc.Form);
+    if (state_.doc.DisplayCode != 0 && !ownCode) {
         state_.prompter.Message(QStringLiteral(u"文字表示コードが標準値でないため処理できません。"),
                                 MsgIcon::Warning, MsgButtons::Ok, QStringLiteral(u"簡易エティタ"));
         return;

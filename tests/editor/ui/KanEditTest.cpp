@@ -1,12 +1,13 @@
 // The simple editor and its search/replace dialog, driven through their controls, on a
 // test AppState; and the editor opened from the main window.
+#include "editor/ui/KanEdit.h"
 #include "common/RecordingViewerHost.h"
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
 #include "core/Guards.h"
+#include "core/TextForm.h"
 #include "core/ui/WindowRegistry.h"
 #include "editor/ui/ChiKanF.h"
-#include "editor/ui/KanEdit.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ui/LogFile.h"
 
@@ -343,6 +344,53 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.Command6, Qt::LeftButton);
         QCOMPARE(editor->ModelSelStart(), 4);
         QCOMPARE(b.state.SearchString, QStringLiteral("ABC"));
+    }
+
+    void aUtf8LfDocumentIsEditedInItsCharactersAndLineEnds()
+    {
+        Bench b(QStringLiteral(u"一行目\n二行目\n").toUtf8());
+        auto editor = b.Open();
+        QCOMPARE(BoxRow(*editor, 0), U(u"一行目"));  // a row per line, no control picture
+        QCOMPARE(BoxRow(*editor, 1), U(u"二行目"));
+        QTextCursor c(editor->Text1->document()->findBlockByNumber(1));
+        c.movePosition(QTextCursor::EndOfBlock);
+        editor->Text1->setTextCursor(c);
+        editor->Text1->textCursor().insertText(U(u"新"));
+        QTest::keyClick(editor->Text1, Qt::Key_Return);
+        editor->Text1->textCursor().insertText(U(u"追加"));
+        b.prompter.answers.enqueue(MsgAnswer::Yes);
+        editor->Item(QStringLiteral("M_Line_S"))->trigger();
+        QCOMPARE(b.prompter.Messages(), QStringList{U(u"ファイルを更新します！")});
+        QCOMPARE(b.Doc(), QStringLiteral(u"一行目\n二行目新\n追加\n").toUtf8());
+        QCOMPARE(b.state.doc.LineCount, 3);
+    }
+
+    void theMainWindowOpensTheEditorOnAnEucJpDocumentShownInItsCode()
+    {
+        QTemporaryDir dir;
+        ScriptedPrompter prompter;
+        AppState state(prompter);
+        state.SettingsFolder = dir.path();
+        state.settings.NoBackup = true;
+        RegisterEditorWindows(state);
+        const QString path = dir.filePath(QStringLiteral("doc.txt"));
+        TextForm euc;
+        euc.encoding = TextEncoding::EucJp;
+        {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            for (int i = 0; i < 20; ++i)
+                f.write(EncodeText(euc, U(u"にほんごのぶんしょうです。ひらがなとカタカナ\r\n")));
+        }
+        LogFile window(state, path);
+        window.show();
+        QCOMPARE(state.doc.DisplayCode, 1);
+        WhenShown<KanEdit>([&](KanEdit& editor) {
+            QCOMPARE(BoxRow(editor, 0), U(u"にほんごのぶんしょうです。ひらがなとカタカナ"));
+            editor.Item(QStringLiteral("M_End"))->trigger();
+        });
+        window.ToolButton(QStringLiteral("Kan"))->trigger();
+        QVERIFY(prompter.Messages().isEmpty());  // no refusal for the display code
     }
 
     void theMainWindowOpensTheEditorAndShowsTheSavedEdit()
