@@ -350,7 +350,18 @@ LineDecodeOutcome DecodeBase64Lines(AppState& state, LineNumber first, LineNumbe
 {
     const auto readLine = [&state](LineNumber n) {
         ReadLine(state, n);
-        return state.doc.LineBuffer;
+        QString line = state.doc.LineBuffer;
+        // Only a CR LF at a group's start ends the walk: an LF or CR line loses its line end
+        // here, so that it is not read as part of a group.
+        const TextForm& form = state.doc.Form;
+        if (!form.IsLiteral() && !form.IsUtf16()) {
+            const QLatin1StringView end(form.lineEnd == LineEnd::CrLf ? "\r\n"
+                                        : form.lineEnd == LineEnd::Lf ? "\n"
+                                                                      : "\r");
+            if (line.endsWith(end))
+                line.chop(end.size());
+        }
+        return line;
     };
     return DecodeBase64Lines(state, first, last, readLine, beforeWrite, afterWrite);
 }
