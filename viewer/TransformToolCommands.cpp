@@ -50,6 +50,17 @@ const ToolSyntax kSaveCodeSyntax{
 const ToolSyntax kCopySyntax{{{"FILE", "the file to read"}, kFrom, kTo}, {DisplayCodeOption(), Hidden(ForceOption())}};
 const ToolSyntax kLineDeleteSyntax{{kFile, kFrom, kTo}, OutputOptions()};
 
+// The form of a regular file (the literal form when it cannot be read: the run then reports).
+TextForm FormOfFile(const AppState& state, const QString& path)
+{
+    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+        return {};
+    QFile f(FromNativeSeparators(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return ReadTextForm(f, DetectsTextForm(state.settings));
+}
+
 // The document as the main window holds it for a rewrite: named, open for reading,
 // its UTF-16 flag known. false (with the message shown) when it cannot be used.
 bool OpenForRewrite(AppState& state, const QString& file)
@@ -61,22 +72,12 @@ bool OpenForRewrite(AppState& state, const QString& file)
         return false;
     }
     state.doc.DocumentName = file;
-    state.doc.IsUtf16 = FileIsUtf16(file);
+    // One look at the head gives the form and the UTF-16 mark.
+    state.doc.Form = FormOfFile(state, file);
+    state.doc.IsUtf16 = state.doc.Form.IsUtf16();
     state.doc.File = OpenFile(file, QIODevice::ReadOnly, FileShare::Shared);
     state.doc.FileLength = state.doc.File->size();
-    state.doc.Form = ReadTextForm(*state.doc.File, DetectsTextForm(state.settings));
     return true;
-}
-
-// The form of a regular file (the literal form when it cannot be read: the run then reports).
-TextForm FormOfFile(const AppState& state, const QString& path)
-{
-    if (!QFileInfo(FromNativeSeparators(path)).isFile())
-        return {};
-    QFile f(FromNativeSeparators(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return ReadTextForm(f, DetectsTextForm(state.settings));
 }
 
 // -o OUT: refused when it is FILE; an existing OUT only with --force.
