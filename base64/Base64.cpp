@@ -133,13 +133,14 @@ void WriteAll(QIODevice& output, const QByteArray& bytes)
 
 // Decodes one line as the reader gave it: ASCII lines straight from their bytes, others
 // after the conversion to text (a double-byte character is one character of a group).
-void DecodeStoredLine(QByteArrayView bytes, bool utf16, bool firstLine, QByteArray& out)
+void DecodeStoredLine(QByteArrayView bytes, const TextForm& form, bool firstLine, QByteArray& out)
 {
+    const bool utf16 = form.IsUtf16();
     if (!utf16 && IsAscii(bytes)) {
         DecodeBase64AsciiLine(bytes, out);
         return;
     }
-    QString text = utf16 ? FromUtf16Le(bytes) : FromSjis(bytes);
+    QString text = DecodeText(form, bytes);
     // The byte-order mark is not part of the text.
     if (utf16 && firstLine && text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -235,7 +236,7 @@ qint64 EncodeBase64Stream(AppState& state, QIODevice& source, qint64 size, QIODe
 bool DecodeBase64Stream(AppState& state, const QString& source, QIODevice& output,
                         const ProgressFunction& progress)
 {
-    SequentialLineReader reader(source);
+    SequentialLineReader reader(source, DetectsTextForm(state.settings));
     const qint64 size = reader.FileSize();
     const qint64 estimatedLines = size / 256 + 1;
     const qint64 interval = std::max<qint64>(32, estimatedLines / 2560);
@@ -243,11 +244,11 @@ bool DecodeBase64Stream(AppState& state, const QString& source, QIODevice& outpu
     bytes.reserve(kDecodeFlushBytes + 4096);
     qint64 n = 0;
     for (;;) {
-        const QByteArrayView line = reader.NextBytes();
-        if (line.isEmpty())
+        const std::optional<QByteArrayView> line = reader.NextContent();
+        if (!line)
             break;
         ++n;
-        DecodeStoredLine(line, reader.IsUtf16(), n == 1, bytes);
+        DecodeStoredLine(*line, reader.Form(), n == 1, bytes);
         if (bytes.size() >= kDecodeFlushBytes) {
             WriteAll(output, bytes);
             bytes.clear();
@@ -349,7 +350,18 @@ LineDecodeOutcome DecodeBase64Lines(AppState& state, LineNumber first, LineNumbe
 {
     const auto readLine = [&state](LineNumber n) {
         ReadLine(state, n);
-        return state.doc.LineBuffer;
+        QString line = state.doc.LineBuffer;
+        // Only a CR LF at a group's start ends the walk: an LF or CR line loses its line end
+        // here, so that it is not read as part of a group.
+        const TextForm& form = state.doc.Form;
+        if (!form.IsLiteral() && !form.IsUtf16()) {
+            const QLatin1StringView end(form.lineEnd == LineEnd::CrLf ? "\r\n"
+                                        : form.lineEnd == LineEnd::Lf ? "\n"
+                                                                      : "\r");
+            if (line.endsWith(end))
+                line.chop(end.size());
+        }
+        return line;
     };
     return DecodeBase64Lines(state, first, last, readLine, beforeWrite, afterWrite);
 }

@@ -10,16 +10,21 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kolbran_bench_transforms_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 src=$DATA/japanese_1m.txt
 euc=$DATA/japanese_1m_euc.txt
+utf8=$DATA/japanese_1m_utf8_lf.txt
 size="100 MB"
 if [ -z "${1:-}" ]; then
   [ -f "$euc" ] || iconv -f CP932 -t EUC-JP "$src" > "$euc"
+  [ -f "$utf8" ] || iconv -f CP932 -t UTF-8 "$src" | sed 's/\r$//' > "$utf8"
 else
   head -n "$1" "$src" > "$work/src.txt"
   iconv -f CP932 -t EUC-JP "$work/src.txt" > "$work/euc.txt"
+  iconv -f CP932 -t UTF-8 "$work/src.txt" | sed 's/\r$//' > "$work/utf8.txt"
   src=$work/src.txt
   euc=$work/euc.txt
+  utf8=$work/utf8.txt
   size="$(( $(stat -c %s "$src") / 1000000 )) MB"
 fi
+size8="$(( $(stat -c %s "$utf8") / 1000000 )) MB"
 lines=$(wc -l < "$src")
 mid=$(( lines / 2 ))
 head -n 10000 "$DATA/japanese_1m.txt" > "$work/small.txt"
@@ -36,6 +41,10 @@ pair "right-trim $size" "sed 's/ *\\r\$/\\r/'" "right-trim $src -o $work/k.txt -
   "sed 's/ *\r\$/\r/' '$src' > '$work/p.txt'"
 pair "delete-lines --rule 001=1" "grep -av '^001'" "delete-lines $src --rule 001=1 -o $work/k.txt --force" \
   "LC_ALL=C grep -av '^001' '$src' > '$work/p.txt'"
+pair "right-trim UTF-8 LF $size8" "sed 's/ *\$//'" "right-trim $utf8 -o $work/k.txt --force" \
+  "sed 's/ *\$//' '$utf8' > '$work/p.txt'"
+pair "delete-lines UTF-8 LF --rule 001=1" "grep -av '^001'" "delete-lines $utf8 --rule 001=1 -o $work/k.txt --force" \
+  "LC_ALL=C grep -av '^001' '$utf8' > '$work/p.txt'"
 pair "to-crlf $size" "sed 's/\$/\\r/'" "to-crlf $src -o $work/k.txt --force" \
   "sed 's/\$/\r/' '$src' > '$work/p.txt'"
 pair "to-lf $size" "sed 's/\\r\$//'" "to-lf $src -o $work/k.txt --force" \

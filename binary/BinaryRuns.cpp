@@ -330,16 +330,18 @@ int64_t WriteExtendedFile(AppState& state, const QString& source, const QString&
 int64_t RestoreFromFile(AppState& state, const QString& source, const QString& target,
                         bool extended, const ProgressFn& progress)
 {
-    SequentialLineReader reader(source);
+    SequentialLineReader reader(source, DetectsTextForm(state.settings));
     BlockOutput out(target);
     const int64_t size = reader.FileSize();
     const int64_t interval = RestoreProgressInterval(size);
     int64_t lines = 0;
-    for (QByteArrayView bytes = reader.NextBytes(); !bytes.isEmpty(); bytes = reader.NextBytes()) {
+    for (std::optional<QByteArrayView> next = reader.NextContent(); next;
+         next = reader.NextContent()) {
+        const QByteArrayView bytes = *next;
         if (!reader.IsUtf16() && IsAscii(bytes)) {
             RestoreAsciiLine(bytes, extended, out.Buffer());
         } else {
-            QString line = reader.IsUtf16() ? FromUtf16Le(bytes) : FromSjis(bytes);
+            QString line = DecodeText(reader.Form(), bytes);
             // The byte-order mark heads the first line of a UTF-16 file; it is not content.
             if (lines == 0 && reader.IsUtf16() && line.startsWith(QChar(0xFEFF)))
                 line.remove(0, 1);

@@ -48,13 +48,16 @@ qsizetype SequentialLineLength(QByteArrayView block, bool utf16, bool evenStart,
     return n;
 }
 
-SequentialLineReader::SequentialLineReader(const QString& path)
+SequentialLineReader::SequentialLineReader(const QString& path, bool detect)
 {
     file_ = OpenFile(path, QIODevice::ReadOnly);
     size_ = file_->size();
     buffer_.resize(kReadAhead);
     Fill();
     utf16_ = end_ - begin_ >= 2 && uchar(buffer_[0]) == 0xFF && uchar(buffer_[1]) == 0xFE;
+    const QByteArrayView sample(buffer_.constData(), std::min<qsizetype>(end_, kFormSampleSize));
+    form_ = detect ? DetectTextForm(sample) : LiteralTextForm(sample);
+    ownForm_ = !form_.IsLiteral();
 }
 
 SequentialLineReader::~SequentialLineReader() = default;
@@ -95,7 +98,20 @@ QByteArrayView SequentialLineReader::NextBytes()
     const qsizetype block = std::min(available, kBlockSize);
     const bool fileEnds = eof_ && block == available;
     const QByteArrayView view(buffer_.constData() + begin_, block);
-    const qsizetype length = SequentialLineLength(view, utf16_, consumed_ % 2 == 0, fileEnds);
+    qsizetype length;
+    if (!ownForm_) {
+        length = SequentialLineLength(view, utf16_, consumed_ % 2 == 0, fileEnds);
+    } else {
+        const ChunkEnd end =
+            ChunkLineEnd(form_, reinterpret_cast<const uint8_t*>(view.data()), block, &isoState_);
+        terminator_ = end.terminator;
+        length = qsizetype(end.length) - (end.splitBack ? 1 : 0);
+        // A CR held back for a line end that never comes: the file's last bytes are a line.
+        if (length <= 0 || (fileEnds && end.terminator == 0)) {
+            length = block;
+            terminator_ = 0;
+        }
+    }
     begin_ += length;
     consumed_ += length;
     return view.first(length);
@@ -106,7 +122,23 @@ std::optional<QString> SequentialLineReader::Next()
     const QByteArrayView bytes = NextBytes();
     if (bytes.isEmpty())
         return std::nullopt;
+    if (ownForm_)
+        return DecodeText(form_, bytes);
     return utf16_ ? FromUtf16Le(bytes) : FromSjis(bytes);
+}
+
+std::optional<QByteArrayView> SequentialLineReader::NextContent()
+{
+    const bool first = consumed_ == 0;
+    QByteArrayView bytes = NextBytes();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    if (!ownForm_)
+        return bytes;
+    bytes.chop(terminator_);
+    if (first && form_.bom && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return bytes;
 }
 
 }  // namespace kolbran

@@ -1,6 +1,7 @@
 #include "core/TextForm.h"
 
 #include "core/CodePage.h"
+#include "core/TextFormCharacters.h"
 #include "core/ViewerSettings.h"
 
 #include <QIODevice>
@@ -603,6 +604,35 @@ ChunkEnd ChunkLineEnd(const TextForm& form, const uint8_t* p, int64_t c, uint8_t
     case TextEncoding::Utf16Le: break;
     }
     return end;
+}
+
+int64_t WholeCharactersLength(const TextForm& form, const uint8_t* p, int64_t c)
+{
+    if (c <= 0)
+        return 0;
+    int64_t i = 0;
+    switch (form.encoding) {
+    case TextEncoding::Utf8: return Utf8WholeLength(p, c);
+    case TextEncoding::Utf16Le: return c & ~int64_t(1);
+    case TextEncoding::Iso2022Jp: return Iso2022WholeLength(p, c, nullptr);
+    case TextEncoding::EucJp:
+        while (i < c) {
+            const int len = EucLength(p + i);
+            if (i + len > c)
+                break;
+            i += len;
+        }
+        return i;
+    case TextEncoding::ShiftJis:
+        while (i < c) {
+            const int len = IsSjisLeadByte(p[i]) ? 2 : 1;
+            if (i + len > c)
+                break;
+            i += len;
+        }
+        return i;
+    }
+    return c;
 }
 
 int64_t FindLineEnd(const TextForm& form, const uint8_t* p, int64_t n)

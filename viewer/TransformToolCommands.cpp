@@ -43,11 +43,23 @@ const ToolSyntax kSaveCodeSyntax{
     ToolOptions{
         {{"code"},
          "1|2|3|9",
-         "the code FILE is in: 1 EUC-JP, 2 ISO-2022-JP, 3 EBCDIK, 9 invalid bytes corrected"}} +
+         "the code FILE is in: 1 EUC-JP, 2 ISO-2022-JP, 3 EBCDIK, 9 invalid bytes corrected "
+         "(a UTF-8 file without it: written in Shift_JIS)"}} +
         OutputOptions(),
-    "FILE --code 1|2|3|9 [-o OUT] [--force]"};
+    "FILE [--code 1|2|3|9] [-o OUT] [--force]"};
 const ToolSyntax kCopySyntax{{{"FILE", "the file to read"}, kFrom, kTo}, {DisplayCodeOption(), Hidden(ForceOption())}};
 const ToolSyntax kLineDeleteSyntax{{kFile, kFrom, kTo}, OutputOptions()};
+
+// The form of a regular file (the literal form when it cannot be read: the run then reports).
+TextForm FormOfFile(const AppState& state, const QString& path)
+{
+    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+        return {};
+    QFile f(FromNativeSeparators(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return ReadTextForm(f, DetectsTextForm(state.settings));
+}
 
 // The document as the main window holds it for a rewrite: named, open for reading,
 // its UTF-16 flag known. false (with the message shown) when it cannot be used.
@@ -60,7 +72,9 @@ bool OpenForRewrite(AppState& state, const QString& file)
         return false;
     }
     state.doc.DocumentName = file;
-    state.doc.IsUtf16 = FileIsUtf16(file);
+    // One look at the head gives the form and the UTF-16 mark.
+    state.doc.Form = FormOfFile(state, file);
+    state.doc.IsUtf16 = state.doc.Form.IsUtf16();
     state.doc.File = OpenFile(file, QIODevice::ReadOnly, FileShare::Shared);
     state.doc.FileLength = state.doc.File->size();
     return true;
@@ -83,6 +97,16 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
     if (!OpenForRewrite(state, file))
         return 1;
     options.utf16 = state.doc.IsUtf16;
+    options.form = state.doc.Form;
+    int64_t lost = 0;
+    if (options.kind == TransformKind::SaveCode && options.form.IsUtf8())
+        options.lostCharacters = &lost;
+    const auto reportLost = [&] {
+        if (lost > 0)
+            state.prompter.Message(
+                LostCharactersText(QFileInfo(FromNativeSeparators(file)).fileName(), lost),
+                MsgIcon::Information);
+    };
     if (output.isEmpty()) {
         if (RefuseProtected(state, true) != 0)
             return 1;
@@ -93,6 +117,7 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
         if (unchanged)
             ToolPrint(file +
                       QStringLiteral(": unchanged\n"));  // the file and its backup as they were
+        reportLost();
         return 0;
     }
     state.doc.File.reset();
@@ -100,6 +125,7 @@ int RunOn(ToolContext& context, const QString& file, const QString& output, Tran
         return 1;
     TransformFileTo(file, output, options,
                     ToolProgressGoing(context, QFileInfo(FromNativeSeparators(file)).size()));
+    reportLost();
     return 0;
 }
 
@@ -129,6 +155,10 @@ int RunSimple(ToolContext& c, const ToolArguments& a, TransformKind kind)
     o.wrapWidth = stored >= 2 && stored <= 256 ? stored : 80;
     if (kind == TransformKind::WordWrap)
         o.wrapWidth = int(a.Number("width", 2, 256, o.wrapWidth));
+    // Without --code a UTF-8 file is written in Shift_JIS.
+    if (kind == TransformKind::SaveCode && !a.IsSet(QStringLiteral("code")) &&
+        FormOfFile(c.state, a.Positional(0)).IsUtf8())
+        return RunOn(c, a.Positional(0), a.Value("o"), o);
     if (kind == TransformKind::SaveCode && o.code == DisplayCode::Standard) {
         c.state.prompter.Message(QStringLiteral(u"標準値のままでは変換処理できません。"), MsgIcon::Warning,
                                  MsgButtons::Ok, QStringLiteral(u"変換処理"));

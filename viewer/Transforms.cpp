@@ -5,8 +5,10 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
+#include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/RuntimeError.h"
+#include "core/TextFormCharacters.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,14 +217,23 @@ struct Line {
 };
 
 // The next line, or with `pieces` the next piece of a line that has no end within
-// kLongLine bytes, so that such a line is not held whole.
-bool NextLine(Pipe& io, bool utf16, bool pieces, Line* line)
+// kLongLine bytes, so that such a line is not held whole. Lines end at CR LF, or at the
+// byte `single` (LF or CR) when it is not 0.
+bool NextLine(Pipe& io, bool utf16, bool pieces, Line* line, char single = 0)
 {
     qsizetype from = 0;
     for (;;) {
         const char* d = io.Data();
         const qsizetype n = io.Available();
         qsizetype s = from;
+        if (single != 0) {
+            if (const void* hit = s < n ? std::memchr(d + s, single, size_t(n - s)) : nullptr) {
+                const qsizetype p = static_cast<const char*>(hit) - d;
+                *line = {QByteArrayView(d, p), true, p + 1, false};
+                return true;
+            }
+            s = n;
+        }
         while (s < n) {
             const void* hit = std::memchr(d + s, '\n', size_t(n - s));
             if (!hit) {
@@ -312,21 +323,73 @@ char* ConvertEucLineTo(QByteArrayView content, char* w)
     }
 }
 
+// The line end byte of an LF or CR form, 0 for CR LF.
+char SingleLineEnd(const TextForm& form)
+{
+    return form.IsUtf16()                ? 0
+           : form.lineEnd == LineEnd::Lf ? '\n'
+           : form.lineEnd == LineEnd::Cr ? '\r'
+                                         : 0;
+}
+
+// A form read in its own encoding and line end rather than as Shift_JIS with CR LF.
+bool OwnForm(const TransformOptions& o)
+{
+    return !o.utf16 && !o.form.IsLiteral();
+}
+
+// UTF-8 lines to Shift_JIS, line ends as they are; counts the characters written as "?".
+void WriteUtf8AsSjis(Pipe& io, const Line& line, QByteArrayView end, int64_t* lost)
+{
+    qsizetype unmappable = 0;
+    io.Write(ToSjis(FromUtf8Strict(line.content), &unmappable));
+    if (lost)
+        *lost += unmappable;
+    if (line.hasEnd)
+        io.Write(end);
+    io.Skip(line.length);
+}
+
 bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
 {
-    const bool convert = !o.utf16 && o.code != DisplayCode::Standard;
-    const QByteArray& end = o.utf16 ? kCrLf16 : kCrLf;
+    const bool own = OwnForm(o);
+    const char single = own ? SingleLineEnd(o.form) : 0;
+    // A document shown in the code its form was found in keeps its bytes.
+    const bool ownCode =
+        own && o.code == DisplayCodeForForm(o.form) && o.kind != TransformKind::SaveCode;
+    const bool fromUtf8 = own && o.form.IsUtf8() && o.kind == TransformKind::SaveCode &&
+                          o.code == DisplayCode::Standard;
+    const bool convert = !o.utf16 && o.code != DisplayCode::Standard && !ownCode;
+    const QByteArray end = o.utf16 ? kCrLf16 : own ? LineTerminator(o.form) : kCrLf;
     struct Key {
         QByteArray bytes;
         int count;
+        QString text;  // ISO-2022-JP: matched on the decoded line
     };
+    const bool isoText = own && !convert && o.form.encoding == TextEncoding::Iso2022Jp;
     std::vector<Key> keys;
-    for (const DeleteRule& r : o.rules)
-        keys.push_back({o.utf16 ? ToUtf16Le(r.key) : ToSjis(r.key), r.count});
-    auto matching = [&keys](QByteArrayView line) -> const Key* {
-        for (const Key& k : keys)
-            if (line.startsWith(k.bytes))
+    for (const DeleteRule& r : o.rules) {
+        if (o.utf16 || convert || !own) {
+            keys.push_back({o.utf16 ? ToUtf16Le(r.key) : ToSjis(r.key), r.count, {}});
+            continue;
+        }
+        // A key with a character the encoding lacks matches no line of it.
+        const QByteArray bytes = EncodeText(o.form, r.key);
+        if (DecodeText(o.form, bytes).count(u'?') != r.key.count(u'?'))
+            continue;
+        keys.push_back({bytes, r.count, r.key});
+    }
+    auto matching = [&keys, &o, isoText](QByteArrayView line) -> const Key* {
+        for (const Key& k : keys) {
+            if (isoText && k.bytes.size() != k.text.size()) {
+                if (DecodeText(o.form,
+                               line.first(std::min<qsizetype>(line.size(), 8 * k.text.size() + 8)))
+                        .startsWith(k.text))
+                    return &k;
+            } else if (line.startsWith(k.bytes)) {
                 return &k;
+            }
+        }
         return nullptr;
     };
 
@@ -336,9 +399,11 @@ bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
     bool continuing = false;  // the line goes on from a piece already handled
     bool dropping = false;    // (delete lines) that line is being dropped
     int64_t heldBlanks = 0;   // (right-trim) its blank bytes not yet known to be trailing
-    while (NextLine(io, o.utf16, !convert, &line)) {
+    while (NextLine(io, o.utf16, !convert && !fromUtf8, &line, single)) {
         const qsizetype endLength = line.length - line.content.size();
-        if (!convert) {
+        if (fromUtf8) {
+            WriteUtf8AsSjis(io, line, end, o.lostCharacters);
+        } else if (!convert) {
             // The line's own bytes: passed, or dropped, or passed without its blanks.
             switch (o.kind) {
             case TransformKind::DeleteLines:
@@ -382,11 +447,11 @@ bool RunLines(const TransformOptions& o, Pipe& io, Stepper& stepper)
             io.Skip(line.length);
         } else if (o.kind == TransformKind::SaveCode && o.code == DisplayCode::EucJp) {
             // Straight into the output.
-            char* w = io.Reserve(line.content.size() + 2);
+            char* w = io.Reserve(line.content.size() + end.size());
             w = ConvertEucLineTo(line.content, w);
             if (line.hasEnd) {
-                *w++ = '\r';
-                *w++ = '\n';
+                std::memcpy(w, end.constData(), size_t(end.size()));
+                w += end.size();
             }
             io.Commit(w);
             io.Skip(line.length);
@@ -522,8 +587,62 @@ qsizetype WrapPiece(const char* d, qsizetype length, int width)
     return i;
 }
 
+// Word wrap of a UTF-8, EUC-JP or LF / CR document: the same walk, with the form's line
+// end found and written, and pieces cut on the encoding's character boundaries.
+bool RunWordWrapInForm(const TransformOptions& o, Pipe& io, int64_t size, Stepper& stepper)
+{
+    const int width = std::clamp(o.wrapWidth, 2, 256);
+    const char single = SingleLineEnd(o.form);
+    const QByteArray end = LineTerminator(o.form);
+    const qsizetype t = end.size();
+    int64_t remaining = size;
+    while (remaining > width) {
+        const qsizetype m = qsizetype(std::min<int64_t>(512, remaining));
+        const qsizetype look = std::min<qsizetype>(m, width + t);
+        if (io.Ensure(look) < look)
+            throw RuntimeError(Err::InputPastEnd);
+        const auto* d = reinterpret_cast<const uint8_t*>(io.Data());
+        qsizetype segment = -1;
+        if (single != 0) {
+            if (const void* at = std::memchr(d, single, size_t(look)))
+                segment = static_cast<const uint8_t*>(at) - d;
+        } else {
+            segment = qsizetype(FindLineEnd(o.form, d, look));
+        }
+        if (segment >= 0 && segment <= width) {
+            io.Pass(segment + t);  // the line and its line end as they are
+            remaining -= segment + t;
+        } else {
+            qsizetype piece =
+                qsizetype(WholeCharactersLength(o.form, d, std::min<qsizetype>(width, look)));
+            // A character longer than the width (a 3- or 4-byte sequence at width 2) is
+            // written whole rather than cut.
+            for (qsizetype k = width + 1; piece == 0 && k <= look; ++k)
+                piece = qsizetype(WholeCharactersLength(o.form, d, k));
+            if (piece == 0)
+                piece = look;
+            io.Pass(piece);
+            io.Write(end);
+            remaining -= piece;
+        }
+        if (stepper.Due(size - remaining) && !stepper.Step(size - remaining))
+            return false;
+    }
+    while (remaining > 0) {
+        const qsizetype got = io.Ensure(qsizetype(remaining));
+        if (got == 0)
+            break;
+        const qsizetype n = std::min<qsizetype>(got, qsizetype(remaining));
+        io.Pass(n);
+        remaining -= n;
+    }
+    return true;
+}
+
 bool RunWordWrap(const TransformOptions& o, Pipe& io, int64_t size, Stepper& stepper)
 {
+    if (OwnForm(o) && o.form.encoding != TextEncoding::Iso2022Jp)
+        return RunWordWrapInForm(o, io, size, stepper);
     const int width = std::clamp(o.wrapWidth, 2, 256);
     int64_t remaining = size;
     while (remaining > width) {
@@ -590,6 +709,12 @@ QList<DeleteRule> UsableRules(const QList<DeleteRule>& stored)
     return rules;
 }
 
+QString LostCharactersText(const QString& name, int64_t count)
+{
+    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") +
+           StrNumber(qint64(count)) + QStringLiteral(u" 個を「?」にしました。");
+}
+
 QByteArray ConvertLineContent(int code, QByteArrayView content)
 {
     switch (code) {
@@ -638,15 +763,27 @@ bool RunTransform(const TransformOptions& options, QIODevice& in, int64_t size, 
 {
     const bool lines = IsLineKind(options.kind);
     const bool bom = lines && options.utf16 && size >= 2;
-    Pipe io(in, size, bom ? 2 : 0, out);
+    // A UTF-8 byte-order mark stays ahead of the first line (a Shift_JIS copy has none).
+    int64_t mark = 0;
+    if (OwnForm(options) && options.form.bom && size >= 3 &&
+        (lines || options.kind == TransformKind::WordWrap)) {
+        char head[3] = {};
+        if (!in.seek(0) || in.read(head, 3) != 3)
+            ThrowDeviceError(in, Err::DeviceIo);
+        if (QByteArrayView(head, 3) == QByteArrayView("\xEF\xBB\xBF", 3))
+            mark = 3;
+    }
+    Pipe io(in, size, bom ? 2 : mark, out);
     Stepper stepper(step, size);
     if (bom)
         io.Write("\xFF\xFE", 2);
+    if (mark > 0 && options.kind != TransformKind::SaveCode)
+        io.Write("\xEF\xBB\xBF", 3);
     bool done;
     if (lines)
         done = RunLines(options, io, stepper);
     else if (options.kind == TransformKind::WordWrap)
-        done = RunWordWrap(options, io, size, stepper);
+        done = RunWordWrap(options, io, size - mark, stepper);
     else
         done = RunLineEnds(options, io, stepper);
     if (!done)
@@ -798,6 +935,7 @@ TransformOptions DocumentTransformOptions(const AppState& state, TransformKind k
     o.kind = kind;
     o.code = state.doc.IsUtf16 ? 0 : state.doc.DisplayCode;
     o.utf16 = state.doc.IsUtf16;
+    o.form = state.doc.Form;
     o.wrapWidth = state.settings.WrapWidth >= 2 && state.settings.WrapWidth <= 256 ? state.settings.WrapWidth : 80;
     if (kind == TransformKind::DeleteLines && state.settings.DeleteRuleCount > 0)
         o.rules = UsableRules(ReadDeleteRules(state.settings.SettingsPath, state.settings.DeleteRuleCount));

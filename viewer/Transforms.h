@@ -2,6 +2,7 @@
 
 #include "core/LineIndex.h"
 #include "core/Settings.h"
+#include "core/TextForm.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -40,7 +41,18 @@ struct TransformOptions {
     bool utf16 = false;
     int wrapWidth = 80;        // 2..256
     QList<DeleteRule> rules;   // as UsableRules returns them
+    // The document's text form. Shift_JIS with CR LF (and UTF-16) keep the rules above;
+    // another form is read and written in its own encoding, line end and byte-order mark:
+    // keys are matched as text, pieces are cut on its character boundaries, and only a
+    // display code other than the one the form was found in converts the lines. SaveCode
+    // of a UTF-8 document writes Shift_JIS.
+    TextForm form;
+    // (SaveCode of a UTF-8 document) where to count the characters written as "?".
+    int64_t* lostCharacters = nullptr;
 };
+
+// The message of a conversion to Shift_JIS that wrote `count` characters as "?".
+QString LostCharactersText(const QString& name, int64_t count);
 
 // The rules a run uses: empty keys (which would match every line) skipped, counts limited
 // to 1..20, keys without their trailing blanks.

@@ -2,6 +2,7 @@
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
+#include "core/TextForm.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -163,6 +164,39 @@ TEST_F(Base64Test, DecodesFilesLineByLine)
     EXPECT_EQ(DecodeFile(ToSjis(QStringLiteral(u"YWJj\r\nあWJj\r\n"))), QByteArray("abc") + DecodeText(u"AWJj"));
     // UTF-16: the byte-order mark is not part of the first line.
     EXPECT_EQ(DecodeFile(QByteArray("\xFF\xFE", 2) + ToUtf16Le(u"YWJj\r\nZGVm\r\n")), "abcdef");
+}
+
+TEST_F(Base64Test, LfAndCrLinesDecodeToTheBytesExactly)
+{
+    // base64 -w76 and Unix mail write LF lines; a CR-only copy and a UTF-8 BOM head too.
+    const QByteArray data = RandomBytes(151'344, 28);
+    const QByteArray crlf = Encode(state, data);
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray cr = crlf;
+    cr.replace("\r\n", "\r");
+    EXPECT_EQ(DecodeFile(lf), data);
+    EXPECT_EQ(DecodeFile(cr), data);
+    EXPECT_EQ(DecodeFile("\xEF\xBB\xBF" + lf), data);
+    EXPECT_EQ(DecodeFile(crlf), data);
+    // Literal mode keeps the CR LF reader: the LF file is read in 4,096-byte pieces.
+    SetDetectsTextForm(state.settings, false);
+    EXPECT_NE(DecodeFile(lf), data);
+    EXPECT_EQ(DecodeFile(crlf), data);
+}
+
+TEST_F(Base64Test, CoreutilsLfOutputOfAProgramDecodesToIt)
+{
+    const QString base64 = QStandardPaths::findExecutable(QStringLiteral("base64"));
+    const QString ls = QStandardPaths::findExecutable(QStringLiteral("ls"));
+    if (base64.isEmpty() || ls.isEmpty())
+        GTEST_SKIP() << "coreutils not installed";
+    QProcess p;
+    p.start(base64, {QStringLiteral("-w76"), ls});
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    QFile program(ls);
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_EQ(DecodeFile(p.readAllStandardOutput()), program.readAll());
 }
 
 TEST_F(Base64Test, CancelStopsAfterTheCurrentBlockOrLine)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -91,6 +92,31 @@ TEST(BinaryRuns, RestoreFromUtf16Text)
     const QString path = f.Write(QStringLiteral("u.B"), QByteArray("\xFF\xFE") + ToUtf16Le(QString::fromLatin1(b)));
     RestoreFromFile(f.state, path, f.Path(QStringLiteral("u.XXX")), false, {});
     EXPECT_EQ(f.Read(QStringLiteral("u.XXX")), data);
+}
+
+TEST(BinaryRuns, RestoreFromLfAndCrLinesGivesTheBytesBack)
+{
+    // A display file whose CR LFs became LF (or CR) on its way: an odd line end would make
+    // every pair after it one character off.
+    Fixture f;
+    f.state.BusyFlag = true;
+    const QByteArray data = RandomBytes(5000, 11, 256);
+    const QString source = f.Write(QStringLiteral("src.bin"), data);
+    for (const bool extended : {false, true}) {
+        const QString display = f.Path(extended ? QStringLiteral("src.K") : QStringLiteral("src.B"));
+        if (extended)
+            WriteExtendedFile(f.state, source, display, 100, 32, {});
+        else
+            WriteBinaryDisplayFile(f.state, source, display, {});
+        const QByteArray crlf = f.Read(QFileInfo(display).fileName());
+        for (const char* end : {"\n", "\r"}) {
+            QByteArray text = crlf;
+            text.replace("\r\n", end);
+            const QString path = f.Write(QStringLiteral("x.txt"), text);
+            RestoreFromFile(f.state, path, f.Path(QStringLiteral("x.XXX")), extended, {});
+            EXPECT_EQ(f.Read(QStringLiteral("x.XXX")), data) << extended << ' ' << (end[0] == '\n' ? "LF" : "CR");
+        }
+    }
 }
 
 TEST(BinaryRuns, RestoreFromLinesReadsMarkersAndStopsOnALeadingOne)

@@ -135,3 +135,51 @@ TEST(SequentialLineReader, AFileCutShortWhileReadEndsInError62)
         }
     }
 }
+
+TEST(SequentialLineReader, DetectedFormsReadTheirOwnLines)
+{
+    const QTemporaryDir dir;
+    const QByteArray a = QString(4094, u'a').toUtf8();
+    const QByteArray sjisA = QByteArray("\x82\xA0", 2);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QList<QByteArray> lines;     // as stored, line end included
+        QList<QByteArray> contents;  // NextContent
+    };
+    const Case cases[] = {
+        {"LF", "ab\ncd\n\nef", {"ab\n", "cd\n", "\n", "ef"}, {"ab", "cd", "", "ef"}},
+        {"CR", "ab\rcd\r", {"ab\r", "cd\r"}, {"ab", "cd"}},
+        {"UTF-8 BOM CR LF",
+         "\xEF\xBB\xBF\xE3\x81\x82\r\nx\r\n",
+         {"\xEF\xBB\xBF\xE3\x81\x82\r\n", "x\r\n"},
+         {"\xE3\x81\x82", "x"}},
+        // A block's end inside a UTF-8 sequence: the sequence starts the next piece.
+        {"UTF-8 cut", a + "\xE3\x81\x82\n", {a, "\xE3\x81\x82\n"}, {a, "\xE3\x81\x82"}},
+        {"last CR of a CR LF file",
+         "\xE3\x81\x82\r\nb\r",
+         {"\xE3\x81\x82\r\n", "b\r"},
+         {"\xE3\x81\x82", "b\r"}},
+        {"Shift_JIS LF", sjisA + "\n" + sjisA, {sjisA + "\n", sjisA}, {sjisA, sjisA}},
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteFile(dir, c.file);
+        SequentialLineReader reader(path, true);
+        SequentialLineReader contentReader(path, true);
+        QList<QByteArray> lines, contents;
+        for (QByteArrayView line = reader.NextBytes(); !line.isEmpty(); line = reader.NextBytes())
+            lines.append(line.toByteArray());
+        while (const std::optional<QByteArrayView> content = contentReader.NextContent())
+            contents.append(content->toByteArray());
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(contents, c.contents) << c.name;
+        EXPECT_TRUE(reader.AtEnd()) << c.name;
+    }
+    // The same LF file without detection: one line, as the reader always read it.
+    const QString path = WriteFile(dir, "ab\ncd\n");
+    SequentialLineReader literal(path);
+    EXPECT_EQ(literal.NextContent()->toByteArray(), QByteArray("ab\ncd\n"));
+    EXPECT_FALSE(literal.NextContent().has_value());
+    SequentialLineReader utf8(WriteFile(dir, "\xE3\x81\x82\n"), true);
+    EXPECT_EQ(utf8.Next(), std::optional<QString>(QStringLiteral(u"あ\n")));
+}

@@ -1,11 +1,13 @@
 // The line-range dialog's arithmetic: the range from the selection, the scroll bars and
 // the copied text.
+#include "viewer/LineRange.h"
+#include "base64/Base64.h"
 #include "common/RecordingViewerHost.h"
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "viewer/LineLoader.h"
-#include "viewer/LineRange.h"
+#include "viewer/SpliceLines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -106,4 +108,27 @@ TEST_F(CopyTest, ConvertedUnderTheDisplayCode)
     state.doc.DisplayCode = 1;
     const QString text = CollectLineText(state, 2, 4).text;
     EXPECT_EQ(text, QString::fromUtf16(u"亜\r\n") + QString(300, u'あ') + QStringLiteral("\r\nz\r\n"));
+}
+
+TEST_F(CopyTest, Utf8LfRangeIsCopiedDeletedAndDecoded)
+{
+    const QByteArray doc = QStringLiteral(u"あ\nYQ==\nYWJj\n末尾\n").toUtf8();
+    Open(doc);
+    ASSERT_EQ(state.doc.LineCount, 4);
+    EXPECT_EQ(CollectLineText(state, 1, 2).text, QStringLiteral(u"あ\nYQ==\n"));
+
+    // LF lines decode as the CR LF lines of a Shift_JIS document do: no line end in a group.
+    const auto readBack = [this](const QString& name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return f.readAll();
+    };
+    prompter.fileNames.enqueue(dir.filePath(QStringLiteral("out.XXX")));
+    EXPECT_EQ(DecodeBase64Lines(state, 2, 3), LineDecodeOutcome::Close);
+    EXPECT_EQ(readBack(QStringLiteral("out.XXX")), QByteArray("aabc"));
+
+    SpliceIo io;
+    io.output = dir.filePath(QStringLiteral("cut.txt"));
+    SpliceLines(state, 2, 3, std::nullopt, io);
+    EXPECT_EQ(readBack(QStringLiteral("cut.txt")), QStringLiteral(u"あ\n末尾\n").toUtf8());
 }

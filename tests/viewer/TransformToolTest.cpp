@@ -67,6 +67,21 @@ TEST_F(TransformToolTest, RulesCodesAndRefusals)
     EXPECT_EQ(Run("word-wrap", {Path("w.txt"), "--width", "1"}), 2);
 }
 
+TEST_F(TransformToolTest, Utf8LfFilesKeepTheirForm)
+{
+    const QByteArray text = QStringLiteral(u"日本語 ü  \n削除 x\n末尾 \n").toUtf8();
+    Write("u8.txt", text);
+    EXPECT_EQ(Run("right-trim", {Path("u8.txt"), "-o", Path("t.txt")}), 0);
+    EXPECT_EQ(Read("t.txt"), QStringLiteral(u"日本語 ü\n削除 x\n末尾\n").toUtf8());
+    EXPECT_EQ(Run("delete-lines",
+                  {Path("u8.txt"), "--rule", QStringLiteral(u"削除=1"), "-o", Path("d.txt")}),
+              0);
+    EXPECT_EQ(Read("d.txt"), QStringLiteral(u"日本語 ü  \n末尾 \n").toUtf8());
+    // Without --code a UTF-8 file is written in Shift_JIS, "?" for what it lacks.
+    EXPECT_EQ(Run("save-code", {Path("u8.txt")}), 0);
+    EXPECT_EQ(Read("u8.txt"), ToSjis(u"日本語 ?  \n削除 x\n末尾 \n"));
+}
+
 TEST_F(TransformToolTest, LineCopyAndLineDelete)
 {
     Write("l.txt", "1\r\n2\r\n3\r\n4\r\n5");

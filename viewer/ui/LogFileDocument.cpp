@@ -107,10 +107,14 @@ void LogFile::AfterOpen()
     SetWindowDropTarget(false);
     SetTextDropTarget(true);
     if (doc.IsUtf16 || doc.Form.IsUtf8()) {
-        // UTF-8 is shown as UTF-16 is: the code menu and the byte-level transforms are off.
+        // UTF-8 is shown as UTF-16 is: the code menu is off. The byte-level transforms know
+        // UTF-8's characters and line ends, not UTF-16's.
         SetStatusPanel(1, DocumentCodeName(doc));
-        for (const char* name : {"Menu_Disp_Nippon0", "Menu_Trans_By", "Menu_Trans_Bb", "Menu_Trans_B1", "Menu_Trans_B2"})
-            SetItemEnabled(QString::fromLatin1(name), false);
+        SetItemEnabled(QStringLiteral("Menu_Disp_Nippon0"), false);
+        if (doc.IsUtf16)
+            for (const char* name :
+                 {"Menu_Trans_By", "Menu_Trans_Bb", "Menu_Trans_B1", "Menu_Trans_B2"})
+                SetItemEnabled(QString::fromLatin1(name), false);
     }
     // A code found at open (EUC-JP, ISO-2022-JP) is checked as if the user had chosen it.
     CheckDisplayCodeItem(doc.DisplayCode);

@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -114,9 +115,12 @@ CommandTexts TextsFor(const AppState& state, TransformKind kind, int wrapWidth)
                 QStringLiteral(u"1ﾊﾞｲﾄ改行へ…")};
     case TransformKind::RemoveLineEnds:
         return {head + QStringLiteral(u"」の") + br + QStringLiteral(u"改行文字を消します！"), QStringLiteral(u"改行削除")};
-    case TransformKind::SaveCode:
-        return {head + QStringLiteral(u"」を｢") + DisplayCodeName(state.doc.DisplayCode) + QStringLiteral(u"｣で変換します！"),
+    case TransformKind::SaveCode: {
+        const QString code = state.doc.Form.IsUtf8() ? QStringLiteral("UTF-8")
+                                                     : DisplayCodeName(state.doc.DisplayCode);
+        return {head + QStringLiteral(u"」を｢") + code + QStringLiteral(u"｣で変換します！"),
                 QStringLiteral(u"変換処理")};
+    }
     }
     return {};
 }
@@ -171,7 +175,9 @@ void RunTransformCommand(AppState& state, LogFile* window, TransformKind kind)
         return;
     if (kind == TransformKind::WordWrap && options.wrapWidth >= doc.FileLength)
         return;  // nothing to cut: no question either
-    if (kind == TransformKind::SaveCode && doc.DisplayCode == DisplayCode::Standard) {
+    // A UTF-8 document is written in Shift_JIS.
+    if (kind == TransformKind::SaveCode && doc.DisplayCode == DisplayCode::Standard &&
+        !doc.Form.IsUtf8()) {
         state.prompter.Message(QStringLiteral(u"標準値のままでは変換処理できません。"), MsgIcon::Warning,
                                MsgButtons::Ok, QStringLiteral(u"変換処理"));
         return;
@@ -184,6 +190,9 @@ void RunTransformCommand(AppState& state, LogFile* window, TransformKind kind)
         window->CheckDisplayCodeItem(0);
     }
 
+    int64_t lost = 0;
+    if (kind == TransformKind::SaveCode && doc.Form.IsUtf8())
+        options.lostCharacters = &lost;
     const QString name = doc.DocumentName;
     const int scrollValue = window->ScrollValue();
     const bool timerWas = window->Timer1Enabled();
@@ -245,6 +254,9 @@ void RunTransformCommand(AppState& state, LogFile* window, TransformKind kind)
         ReopenAtSameScroll(state, window, name, scrollValue);
     else
         window->SetTimer1Enabled(timerWas && doc.HasFile());
+    if (replaced && lost > 0)
+        state.prompter.Message(LostCharactersText(QFileInfo(name).fileName(), lost),
+                               MsgIcon::Information);
 }
 
 }  // namespace kolbran

@@ -154,6 +154,29 @@ private Q_SLOTS:
         QVERIFY(v.window->MenuItem(QStringLiteral("Menu_Disp_Nippon_0"))->isChecked());
     }
 
+    void utf8DocumentConvertsLineEndsAndSavesInShiftJis()
+    {
+        Viewer v;
+        v.Open(QStringLiteral(u"日本語 ü\r\n한국어\r\n").toUtf8());
+        for (const char* item : {"Menu_Trans_By", "Menu_Trans_Bb", "Menu_Trans_B1", "Menu_Trans_B2",
+                                 "Menu_Trans_Nippon"})
+            QVERIFY2(v.window->MenuItem(QString::fromLatin1(item))->isEnabled(), item);
+        v.prompter.answers.enqueue(MsgAnswer::Ok);
+        v.Trigger(QStringLiteral("Menu_Trans_B1"));
+        QCOMPARE(v.Read(QStringLiteral("doc.txt")), QStringLiteral(u"日本語 ü\n한국어\n").toUtf8());
+        QCOMPARE(v.state.doc.Form.lineEnd, LineEnd::Lf);
+
+        v.prompter.prompts.clear();
+        v.prompter.answers.enqueue(MsgAnswer::Ok);
+        v.Trigger(QStringLiteral("Menu_Trans_Nippon"));
+        QCOMPARE(v.Read(QStringLiteral("doc.txt")), ToSjis(u"日本語 ?\n???\n"));
+        QCOMPARE(v.Texts(),
+                 (QStringList{QStringLiteral(u"「doc.txt」を｢UTF-8｣で変換します！"),
+                              QStringLiteral(
+                                  u"「doc.txt」の Shift_JIS にない文字 4 個を「?」にしました。")}));
+        QVERIFY(v.state.doc.HasFile());
+    }
+
     void wrapOfASmallFileAsksNothing()
     {
         Viewer v;
