@@ -126,6 +126,7 @@ int RunSplice(ToolContext& context, const ToolArguments& a)
 
     AppState& state = context.state;
     ViewerHost host;
+    bool unchanged = false;
     try {
         // Any line of the document, and memory that does not grow with it.
         UseDiskIndexForNextOpen(state);
@@ -143,13 +144,15 @@ int RunSplice(ToolContext& context, const ToolArguments& a)
         }
         SpliceIo io;
         io.output = out;
-        SpliceLines(state, LineNumber(first), LineNumber(last), text, io);
+        unchanged = SpliceLines(state, LineNumber(first), LineNumber(last), text, io);
     } catch (const RuntimeError& e) {
         ReportError(state, e, 0);
         ResetDocumentState(state);
         return 1;
     }
     ResetDocumentState(state);
+    if (unchanged)
+        ToolPrint(positional[0] + QStringLiteral(": unchanged\n"));  // the file and its backup as they were
     return 0;
 }
 

@@ -125,7 +125,7 @@ qsizetype FirstUnsavableChar(QStringView text)
     return -1;
 }
 
-void SpliceLines(AppState& state, LineNumber first, LineNumber last,
+bool SpliceLines(AppState& state, LineNumber first, LineNumber last,
                  const std::optional<QString>& text, const SpliceIo& io)
 {
     OpenDocument& doc = state.doc;
@@ -194,7 +194,7 @@ void SpliceLines(AppState& state, LineNumber first, LineNumber last,
         writeAll(direct);
         if (!direct.commit())
             ThrowFileError(direct, Err::DiskFull);
-        return;
+        return false;
     }
     const QString target = inPlace ? doc.DocumentName : io.output;
     TempOutput temp(target, QStringLiteral(".kolbran-edit-"));
@@ -210,11 +210,11 @@ void SpliceLines(AppState& state, LineNumber first, LineNumber last,
             QFile::remove(written);
             throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, io.output);
         }
-        return;
+        return false;
     }
     // ReplaceWithBackup owns the file: it removes it itself when it fails.
     try {
-        ReplaceWithBackup(state, written, io.ops);
+        return ReplaceWithBackup(state, written, io.ops).unchanged;
     } catch (const RuntimeError&) {
         ReopenForReading(state);
         throw;
