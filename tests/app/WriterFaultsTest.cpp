@@ -342,7 +342,9 @@ TEST_P(WriterFaults, AReadOnlyFolderOrAFolderAsTargetIsRefused)
     // A new name there: refused, nothing made.
     r = RunTool(W().args(source, readOnly + QStringLiteral("/new")));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(r.err.isEmpty());
+    // Told as a permission problem of that name, as every writer tells it.
+    EXPECT_TRUE(r.err.contains(QStringLiteral(u"「") + readOnly + QStringLiteral(u"/new」のアクセス権を確認してください。")))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(readOnly + QStringLiteral("/new")));
 }
 
