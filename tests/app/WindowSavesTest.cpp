@@ -104,7 +104,8 @@ TEST(WindowSaves, AFifoGetsTheBytesAndStaysAFifo)
         struct stat st {};
         ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("fifo")});
     }
 }
@@ -143,7 +144,8 @@ TEST(WindowSaves, ASocketIsRefusedAndKept)
         struct stat st {};
         ASSERT_EQ(lstat(native.constData(), &st), 0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        EXPECT_EQ(QDir(dir.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("sock")});
         ::close(fd);
     }
