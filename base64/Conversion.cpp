@@ -144,7 +144,8 @@ ConversionResult DecodeBase64File(AppState& state, const ConversionRequest& requ
         Commit(*output);
         result.status = EndStatus(state);
     } catch (const RuntimeError& e) {
-        state.prompter.Message(NotEncodedFileMessage(e.Number()), MsgIcon::Warning);
+        if (!ReportOutputProblem(state, e, result.output))
+            state.prompter.Message(NotEncodedFileMessage(e.Number()), MsgIcon::Warning);
         result.status = ConversionStatus::Failed;
     }
     return result;
@@ -165,7 +166,8 @@ ConversionResult CreateBinaryDisplayFile(AppState& state, const ConversionReques
                 : WriteBinaryDisplayFile(state, request.source, result.output, progress);
         result.status = EndStatus(state);
     } catch (const RuntimeError& e) {
-        state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
+        if (!ReportOutputProblem(state, e, result.output))
+            state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
         result.processed = 0;
         result.status = ConversionStatus::Failed;
     }
@@ -183,8 +185,9 @@ ConversionResult RestoreBinaryDisplayFile(AppState& state, const ConversionReque
         RestoreFromFile(state, request.source, result.output, request.extended, progress);
         result.status = EndStatus(state);
     } catch (const RuntimeError& e) {
-        state.prompter.Message(RestoreErrorMessage(e.Number()), MsgIcon::Warning, MsgButtons::Ok,
-                               kRestoreDialogTitle);
+        if (!ReportOutputProblem(state, e, result.output))
+            state.prompter.Message(RestoreErrorMessage(e.Number()), MsgIcon::Warning, MsgButtons::Ok,
+                                   kRestoreDialogTitle);
         result.status = ConversionStatus::Failed;
     }
     return result;

@@ -91,7 +91,8 @@ int Bin(ToolContext& context, const ToolArguments& a)
         WriteBinaryDisplayFile(context.state, a.Positional(0), target,
                                ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
-        context.state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
+        if (!ReportOutputProblem(context.state, e, target))
+            context.state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
         return 1;
     }
     return 0;
@@ -110,7 +111,8 @@ int Ext(ToolContext& context, const ToolArguments& a)
         WriteExtendedFile(context.state, a.Positional(0), target, width, 32,
                           ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
-        context.state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
+        if (!ReportOutputProblem(context.state, e, target))
+            context.state.prompter.Message(EncodeErrorMessage(e.Number()), MsgIcon::Warning);
         return 1;
     }
     return 0;
@@ -126,8 +128,9 @@ int Restore(ToolContext& context, const ToolArguments& a)
         RestoreFromFile(context.state, a.Positional(0), target, a.IsSet("extended"),
                         ToolProgressHook(context, a.Positional(0)));
     } catch (const RuntimeError& e) {
-        context.state.prompter.Message(RestoreErrorMessage(e.Number()), MsgIcon::Warning,
-                                       MsgButtons::Ok, kRestoreDialogTitle);
+        if (!ReportOutputProblem(context.state, e, target))
+            context.state.prompter.Message(RestoreErrorMessage(e.Number()), MsgIcon::Warning,
+                                           MsgButtons::Ok, kRestoreDialogTitle);
         return 1;
     }
     return 0;

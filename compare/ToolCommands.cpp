@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "core/ToolStop.h"
 
@@ -128,7 +129,27 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
     options.minimal = a.IsSet("minimal");
     CompareHooks hooks;
-    hooks.step = [](ComparePhase, qint64, qint64) { return ToolGoing(); };
+    // The progress line in lines: those read (of both files, no total yet), then the old
+    // lines paired, then the new lines listed.
+    ToolProgress* meter = context.progress;
+    int shownPhase = -1;
+    qint64 readBefore = 0, readLast = 0;
+    hooks.step = [&](ComparePhase phase, qint64 done, qint64 total) {
+        if (!meter)
+            return ToolGoing();
+        if (int(phase) != shownPhase) {
+            shownPhase = int(phase);
+            meter->Begin(phase == ComparePhase::Reading ? 0 : total, ToolProgress::Unit::Lines);
+        }
+        if (phase == ComparePhase::Reading) {
+            if (done < readLast)  // the new file's lines start
+                readBefore += readLast;
+            readLast = done;
+            done += readBefore;
+        }
+        meter->Step(done, total);
+        return true;
+    };
     hooks.append = [&sink](const QString& text) { sink.Append(text); };
     hooks.diagnostic = [&state](const QString& text) { state.prompter.Message(text); };
     const CompareResult result = CompareFiles(files[0], files[1], options, hooks);

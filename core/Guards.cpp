@@ -122,6 +122,16 @@ void ReportError(AppState& state, int errorNumber, int reading)
     ReportError(state, RuntimeError(errorNumber), reading);
 }
 
+bool ReportOutputProblem(AppState& state, const RuntimeError& error, const QString& output)
+{
+    if (output.isEmpty() || (error.Number() != Err::PermissionDenied && error.Number() != Err::PathFileAccess))
+        return false;
+    if (!NotRegularFile(output) && !RefusedByPermissions(output, 0))
+        return false;
+    ReportError(state, RuntimeError(Err::PermissionDenied, output), 0);
+    return true;
+}
+
 void ReportWriteFailure(AppState& state, const QFileDevice& file, const QString& path, int fallback)
 {
     const int saved = errno;

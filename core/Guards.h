@@ -26,6 +26,10 @@ void ReportError(AppState& state, int errorNumber, int reading);
 // else errno (a full disk often leaves only errno), else `fallback`.
 void ReportWriteFailure(AppState& state, const QFileDevice& file, const QString& path,
                         int fallback);
+// true (with ReportError's message naming `output`) when `error` is the output's own
+// fault: a folder or file that refuses writing (permissions, a read-only file system) or a
+// name that is no regular file. For the writers whose own message blames the input.
+bool ReportOutputProblem(AppState& state, const RuntimeError& error, const QString& output);
 
 // 1 when the document is read-only or hidden (rewriting refused), else 0.
 int RefuseProtected(AppState& state, bool showMessage);

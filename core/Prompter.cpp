@@ -1,6 +1,7 @@
 #include "core/Prompter.h"
 
 #include "core/RuntimeError.h"
+#include "core/ToolProgress.h"
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ QList<std::pair<QString, QString>> SplitDialogFilter(const QString& filter)
 namespace {
 void PrintToStderr(const QString& text)
 {
+    ToolProgress::MakeRoom();
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QByteArray bytes = (t + u'\n').toUtf8();

@@ -19,11 +19,18 @@ namespace {
 
 constexpr int64_t kFirstDrawMs = 1000;
 constexpr int64_t kRedrawMs = 100;
+// Steps of a file in a run over files: a file's share is counted in these.
+constexpr int64_t kFileSteps = int64_t(1) << 20;
+
+// The meter whose line is on the terminal now.
+ToolProgress* gShown = nullptr;
 
 QString Amount(double value, ToolProgress::Unit unit)
 {
     if (unit == ToolProgress::Unit::Files)
         return QString::number(int64_t(value)) + QStringLiteral(" files");
+    if (unit == ToolProgress::Unit::Lines)
+        return QString::number(int64_t(value)) + QStringLiteral(" lines");
     static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
     int u = 0;
     while (value >= 1024 && u < 4) {
@@ -74,14 +81,18 @@ ToolProgress::ToolProgress(int fd, bool force) : fd_(fd)
 ToolProgress::~ToolProgress()
 {
     End();
+    if (gShown == this)
+        gShown = nullptr;
 }
 
 void ToolProgress::Begin(int64_t amount, Unit unit)
 {
-    End();
+    // The next phase of a run whose line is shown redraws it at once; a run of its own
+    // waits its second first.
+    firstDraw_ = drawn_ ? 0 : kFirstDrawMs;
     amount_ = amount;
     unit_ = unit;
-    lastDraw_ = -kRedrawMs;
+    lastDraw_ = drawn_ ? 0 : -kRedrawMs;
     stride_ = 1;
     untilRead_ = 0;
     lastRead_ = 0;
@@ -102,15 +113,17 @@ void ToolProgress::Step(int64_t done, int64_t total)
         stride_ /= 2;
     untilRead_ = stride_;
     lastRead_ = ms;
-    if (ms < kFirstDrawMs || ms - lastDraw_ < kRedrawMs)
+    if (ms < firstDraw_ || ms - lastDraw_ < kRedrawMs)
         return;
     lastDraw_ = ms;
-    const double share =
-        total > 0 ? double(std::clamp<int64_t>(done, 0, total)) / double(total) : 0;
-    WriteAll(fd_, (u'\r' + Line(int64_t(share * double(amount_)), amount_, unit_, ms) +
-                   QStringLiteral("\x1b[K"))
-                      .toUtf8());
+    int64_t shown = std::max<int64_t>(done, 0);
+    if (amount_ > 0)
+        shown = total > 0
+                    ? int64_t(double(std::min(shown, total)) / double(total) * double(amount_))
+                    : 0;
+    WriteAll(fd_, (u'\r' + Line(shown, amount_, unit_, ms) + QStringLiteral("\x1b[K")).toUtf8());
     drawn_ = true;
+    gShown = this;
 }
 
 void ToolProgress::End()
@@ -121,18 +134,32 @@ void ToolProgress::End()
     clock_.invalidate();
 }
 
+void ToolProgress::MakeRoom()
+{
+    if (gShown && gShown->drawn_) {
+        WriteAll(gShown->fd_, QByteArrayLiteral("\r\x1b[K"));
+        gShown->drawn_ = false;
+    }
+}
+
 QString ToolProgress::Line(int64_t done, int64_t amount, Unit unit, int64_t ms)
 {
-    const int percent = amount > 0 ? int(done * 100 / amount) : 0;
+    const double perSecond = ms > 0 && done > 0 ? double(done) * 1000.0 / double(ms) : 0;
+    if (amount <= 0) {
+        // Nothing to measure against: what is done and how fast.
+        QString line = Amount(double(done), unit);
+        if (perSecond > 0)
+            line += QStringLiteral("  ") + Amount(perSecond, unit) + QStringLiteral("/s");
+        return line;
+    }
+    const int percent = int(done * 100 / amount);
     QString line = QString::number(percent).rightJustified(3) + QStringLiteral("%  ") +
                    Amount(double(done), unit) + QStringLiteral(" of ") +
                    Amount(double(amount), unit);
-    if (ms > 0 && done > 0) {
-        const double perSecond = double(done) * 1000.0 / double(ms);
+    if (perSecond > 0)
         line += QStringLiteral("  ") + Amount(perSecond, unit) + QStringLiteral("/s  ") +
                 Duration(int64_t(double(amount - done) / perSecond + 0.5)) +
                 QStringLiteral(" left");
-    }
     return line;
 }
 
@@ -161,6 +188,39 @@ std::function<bool(int64_t, int64_t)> ToolProgressGoing(ToolContext& context, in
     auto hook = ToolProgressHook(context, amount, unit);
     return [hook = std::move(hook)](int64_t done, int64_t total) {
         hook(done, total);
+        return true;
+    };
+}
+
+ToolFilesProgress::ToolFilesProgress(ToolContext& context, int64_t count)
+    : meter_(context.progress), count_(count)
+{
+    if (meter_)
+        meter_->Begin(count, ToolProgress::Unit::Files);
+}
+
+void ToolFilesProgress::File(int64_t index)
+{
+    index_ = index;
+    Step(0, 1);
+}
+
+void ToolFilesProgress::Step(int64_t done, int64_t total)
+{
+    if (!meter_) {
+        ThrowIfToolStopped();
+        return;
+    }
+    const int64_t within = total > 0 ? int64_t(double(std::clamp<int64_t>(done, 0, total)) /
+                                               double(total) * double(kFileSteps))
+                                     : 0;
+    meter_->Step(index_ * kFileSteps + within, count_ * kFileSteps);
+}
+
+std::function<bool(int64_t, int64_t)> ToolFilesProgress::Going()
+{
+    return [this](int64_t done, int64_t total) {
+        Step(done, total);
         return true;
     };
 }

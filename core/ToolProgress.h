@@ -16,7 +16,7 @@ struct ToolContext;
 // scripts and logs see no byte of it.
 class ToolProgress {
 public:
-    enum class Unit { Bytes, Files };
+    enum class Unit { Bytes, Files, Lines };
 
     // Shown on `fd` when it is a terminal (or always with `force`, for tests).
     explicit ToolProgress(int fd = 2, bool force = false);
@@ -25,13 +25,21 @@ public:
     ToolProgress& operator=(const ToolProgress&) = delete;
 
     bool Shown() const { return enabled_; }
-    // A run of `amount` bytes (or files) starts.
+    // A run of `amount` bytes (or files, lines) starts; 0 when the amount is not known
+    // beforehand (the line then shows what is done and the speed). A run that begins while
+    // the line of the one before is shown (the next phase of one subcommand) goes on
+    // showing it.
     void Begin(int64_t amount, Unit unit = Unit::Bytes);
     // `done` of `total` in the run's own steps (records, lines, bytes...); shown as that
-    // share of the amount. Also where a stop signal ends the run.
+    // share of the amount (as `done` itself when the amount is not known). Also where a
+    // stop signal ends the run.
     void Step(int64_t done, int64_t total);
     // Clears the line.
     void End();
+
+    // Clears the line of the meter that shows one, before a message or a result line is
+    // written to the same terminal; the next step draws it again.
+    static void MakeRoom();
 
     // The line for `done` of `amount` after `ms` milliseconds.
     static QString Line(int64_t done, int64_t amount, Unit unit, int64_t ms);
@@ -43,6 +51,7 @@ private:
     Unit unit_ = Unit::Bytes;
     int64_t amount_ = 0;
     int64_t lastDraw_ = -1000;
+    int64_t firstDraw_ = 1000;
     // The clock is read once every `stride_` steps, the stride fitted so that reads come
     // a few milliseconds apart however fine the run's steps are.
     int64_t stride_ = 1;
@@ -63,5 +72,21 @@ std::function<void(int64_t done, int64_t total)> ToolProgressHook(ToolContext& c
 std::function<bool(int64_t done, int64_t total)>
 ToolProgressGoing(ToolContext& context, int64_t amount,
                   ToolProgress::Unit unit = ToolProgress::Unit::Bytes);
+
+// The progress of a run over `count` files, shown in files done: the file at `index`
+// (from 0) has reached `done` of `total` of its own steps.
+class ToolFilesProgress {
+public:
+    ToolFilesProgress(ToolContext& context, int64_t count);
+    void File(int64_t index);
+    void Step(int64_t done, int64_t total);
+    // The step hook of the runs over one file that answer whether to go on.
+    std::function<bool(int64_t done, int64_t total)> Going();
+
+private:
+    ToolProgress* meter_;
+    int64_t count_;
+    int64_t index_ = 0;
+};
 
 }  // namespace kolbran

@@ -4,14 +4,25 @@
 #include "core/Guards.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
+#include "core/ToolProgress.h"
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace kolbran {
 
 namespace {
 void Write(FILE* stream, const QString& text)
 {
+    // A result line on the terminal that shows the progress line would be drawn after it.
+#ifdef Q_OS_UNIX
+    static const bool stdoutIsTerminal = isatty(1) == 1;
+    if (stream == stderr || stdoutIsTerminal)
+        ToolProgress::MakeRoom();
+#endif
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QByteArray bytes = t.toUtf8();

@@ -6,9 +6,11 @@
 #include "editor/WholeFileReplace.h"
 #include "viewer/LineLoader.h"
 #include "viewer/SpliceLines.h"
-#include "viewer/ViewerHost.h"
+#include "viewer/ToolViewerHost.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -59,7 +61,7 @@ int RunReplace(ToolContext& context, const ToolArguments& a)
         ToolArguments::Invalid("FROM", positional[0], QStringLiteral("a text that is not empty"));
 
     AppState& state = context.state;
-    ViewerHost host;
+    ToolViewerHost host(context, positional[2]);
     bool unchanged = false;
     try {
         // The replacement reads the file line by line itself; the index it opens with stays
@@ -74,6 +76,9 @@ int RunReplace(ToolContext& context, const ToolArguments& a)
         }
         WholeFileReplaceOptions options;
         options.output = out;
+        // The second pass, over the lines indexed by the first.
+        const auto step = ToolProgressHook(context, positional[2]);
+        options.onChunk = [&](int64_t, int64_t last) { step(last, state.doc.LineCount); };
         unchanged = ChiKanAll(state, positional[0], positional[1], options).unchanged;
     } catch (const RuntimeError& e) {
         ReportError(state, e, 0);
@@ -125,7 +130,8 @@ int RunSplice(ToolContext& context, const ToolArguments& a)
     }
 
     AppState& state = context.state;
-    ViewerHost host;
+    ToolViewerHost host(context, positional[0]);
+    bool unchanged = false;
     try {
         // Any line of the document, and memory that does not grow with it.
         UseDiskIndexForNextOpen(state);
@@ -143,13 +149,24 @@ int RunSplice(ToolContext& context, const ToolArguments& a)
         }
         SpliceIo io;
         io.output = out;
-        SpliceLines(state, LineNumber(first), LineNumber(last), text, io);
+        // The second pass: the new file written, about as long as the old one.
+        const auto step = ToolProgressHook(context, positional[0]);
+        int64_t written = 0;
+        io.write = [&](QFile& file, const char* data, qint64 length) {
+            step(written, state.doc.FileLength);
+            const qint64 n = file.write(data, length);
+            written += std::max<qint64>(n, 0);
+            return n;
+        };
+        unchanged = SpliceLines(state, LineNumber(first), LineNumber(last), text, io);
     } catch (const RuntimeError& e) {
         ReportError(state, e, 0);
         ResetDocumentState(state);
         return 1;
     }
     ResetDocumentState(state);
+    if (unchanged)
+        ToolPrint(positional[0] + QStringLiteral(": unchanged\n"));  // the file and its backup as they were
     return 0;
 }
 

@@ -3,12 +3,12 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 
 #include <QDir>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -233,7 +233,7 @@ QByteArray EncodeAlbumPage(const QString& text)
 void WriteAlbumPage(const QString& path, const QString& text)
 {
     const QByteArray bytes = EncodeAlbumPage(text);
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(file, Err::PathFileAccess);
     if (file.write(bytes) != bytes.size())

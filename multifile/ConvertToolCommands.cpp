@@ -4,6 +4,7 @@
 #include "core/Guards.h"
 #include "core/Prompter.h"
 #include "core/RuntimeError.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "core/ToolStop.h"
 #include "multifile/FileRewrite.h"
@@ -69,7 +70,7 @@ std::optional<QStringList> ChooseFiles(const QString& folder, const QStringList&
 // out, it is reported failed, and the run stops there with the files after it as they were.
 int RunFiles(AppState& state, const QString& folder, const QStringList& names,
              const std::function<std::pair<QString, bool>(const QString& name, const QString& path)>& one,
-             RewriteBatch* batch = nullptr)
+             ToolFilesProgress& progress, RewriteBatch* batch = nullptr)
 {
     int status = 0;
     QList<std::pair<QString, QString>> held;  // names and words not yet printed
@@ -108,7 +109,9 @@ int RunFiles(AppState& state, const QString& folder, const QStringList& names,
         waitingEnds.clear();
         return true;
     };
-    for (const QString& name : names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        progress.File(i);
         QString word;
         try {
             const auto [w, warning] = one(name, QDir(folder).filePath(name));
@@ -152,10 +155,11 @@ int RunConvert(ToolContext& c, const ToolArguments& a)
     if (!names)
         return 1;
     state.settings.NoBackup = !a.IsSet("backup");
+    ToolFilesProgress progress(c, names->size());
     return RunFiles(state, folder, *names,
                     [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
                         QString reason;
-                        switch (ConvertFile(state, path, options, ToolGoing, &reason)) {
+                        switch (ConvertFile(state, path, options, progress.Going(), &reason)) {
                         case ConvertOutcome::Converted: return {QStringLiteral("converted"), false};
                         case ConvertOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
                         case ConvertOutcome::Utf16Kept:
@@ -171,7 +175,8 @@ int RunConvert(ToolContext& c, const ToolArguments& a)
                         case ConvertOutcome::Refused: return Refused(name, reason);
                         }
                         return {QString(), true};
-                    });
+                    },
+                    progress);
 }
 
 int RunDeleteLines(ToolContext& c, const ToolArguments& a)
@@ -192,13 +197,14 @@ int RunDeleteLines(ToolContext& c, const ToolArguments& a)
     state.settings.NoBackup = !a.IsSet("backup");
     // The new versions are synced a batch at a time: one flush of the disk for many files.
     RewriteBatch batch(state);
+    ToolFilesProgress progress(c, names->size());
     return RunFiles(
         state, folder, *names,
         [&](const QString& name, const QString& path) -> std::pair<QString, bool> {
             QString reason;
             // Without --rule the stored rules are read again for every file, as the window does.
             const QList<DeleteRule> now = given.isEmpty() ? CurrentDeleteRules(state) : given;
-            switch (DeleteLinesInFile(state, path, now, ToolGoing, &reason, &batch)) {
+            switch (DeleteLinesInFile(state, path, now, progress.Going(), &reason, &batch)) {
             case DeleteOutcome::Rewritten: return {QStringLiteral("rewritten"), false};
             case DeleteOutcome::Unchanged: return {QStringLiteral("unchanged"), false};
             case DeleteOutcome::Cancelled: return {QStringLiteral("cancelled"), true};
@@ -206,7 +212,7 @@ int RunDeleteLines(ToolContext& c, const ToolArguments& a)
             }
             return {QString(), true};
         },
-        &batch);
+        progress, &batch);
 }
 
 }  // namespace

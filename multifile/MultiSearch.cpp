@@ -3,12 +3,12 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "multifile/FileLines.h"
 #include "viewer/LineLoader.h"
 #include "viewer/SearchScanner.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -168,7 +168,7 @@ void ResultBox::EndFile()
 
 void SaveMultiSearchResults(const QString& path, const QString& text)
 {
-    QSaveFile file(FromNativeSeparators(path));
+    OutputFile file(FromNativeSeparators(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(file);
     const QByteArray bytes = ToSjis(text);

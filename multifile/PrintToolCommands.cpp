@@ -2,6 +2,7 @@
 #include "core/FileFacade.h"
 #include "core/PaintJob.h"
 #include "core/Prompter.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiPrint.h"
@@ -65,7 +66,15 @@ int RunMultiPrint(ToolContext& context, const ToolArguments& args)
     MultiPrintHooks hooks;
     hooks.EndCancelledJob = false;
     hooks.Going = [] { return !ToolStopSignals::Stopped(); };
-    hooks.Step = [](int64_t, int64_t) { return !ToolStopSignals::Stopped(); };
+    // Files done, and the lines of the file being printed.
+    ToolFilesProgress progress(context, paths.size());
+    hooks.FileStarted = [&](const QString& path, int64_t) { progress.File(paths.indexOf(path)); };
+    hooks.Step = [&](int64_t line, int64_t count) {
+        if (ToolStopSignals::Stopped())
+            return false;
+        progress.Step(line, count);
+        return true;
+    };
     hooks.BeginJob = [&](const QString& path) -> std::unique_ptr<PaintJob> {
         // The whole name and ".pdf": a.txt and a.csv of one folder never meet.
         const QString out = QDir(pdfDir).filePath(FileNamePart(path) + QStringLiteral(".pdf"));

@@ -3,6 +3,7 @@
 #include "core/Guards.h"
 #include "core/RuntimeError.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolProgress.h"
 #include "core/ToolStop.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiReplace.h"
@@ -82,7 +83,10 @@ int RunMultiReplace(ToolContext& context, const ToolArguments& a)
     ReplaceRun run(state, PrintLog);
     ReplaceLog& log = run.Log();
     int exitCode = 0;
-    for (const QString& name : names) {
+    ToolFilesProgress progress(context, names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        progress.File(i);
         log.BeginFile(name);
         if (!QFileInfo(QDir(folder).filePath(name)).isFile()) {
             // A FIFO or device is skipped with its line: reading it could hang or never end.
@@ -93,7 +97,7 @@ int RunMultiReplace(ToolContext& context, const ToolArguments& a)
         }
         try {
             const FileReplaceResult result = ReplaceInFile(state, QDir(folder).filePath(name),
-                                                           replacer, log, ToolGoing, run.Batch());
+                                                           replacer, log, progress.Going(), run.Batch());
             const QString note = OutcomeNote(result);
             if (!note.isEmpty()) {
                 log.Note(note);

@@ -7,6 +7,7 @@
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "core/ToolProgress.h"
 #include "core/ToolStop.h"
 #include "multifile/FileSet.h"
 #include "multifile/MultiSearch.h"
@@ -115,8 +116,15 @@ int RunMultiFind(ToolContext& context, const ToolArguments& a)
     options.detect = DetectsTextForm(state.settings);
     MultiSearchHooks hooks;
     hooks.append = emitText;
-    hooks.step = [] { return ToolGoing(); };
-    hooks.fileDone = [&](qsizetype, qsizetype) { flush(); };
+    ToolFilesProgress progress(context, paths.size());
+    hooks.step = [&] {
+        progress.Step(0, 1);
+        return true;
+    };
+    hooks.fileDone = [&](qsizetype index, qsizetype) {
+        flush();
+        progress.File(index + 1);
+    };
     state.SearchString = options.needle;
     const MultiSearchOutcome outcome = SearchFiles(paths, names, options, hooks);
     flush();

@@ -9,7 +9,7 @@
 #include "printing/PrintAttributes.h"
 #include "printing/PrintToolOptions.h"
 #include "viewer/LineLoader.h"
-#include "viewer/ViewerHost.h"
+#include "viewer/ToolViewerHost.h"
 
 namespace kolbran {
 
@@ -82,7 +82,7 @@ int RunPrint(ToolContext& context, const ToolArguments& args)
     if (!PdfTargetAllowed(state, out, force))
         return 1;
 
-    ViewerHost host;
+    ToolViewerHost host(context, file);
     PrOpen(state, host, file);
     if (!state.doc.HasFile())
         return 1;
@@ -95,11 +95,18 @@ int RunPrint(ToolContext& context, const ToolArguments& args)
     const int64_t last = to >= 1 ? to : state.doc.LineCount;
 
     const ToolStopSignals stopSignals;
+    // The second pass: the lines printed.
+    const auto step = ToolProgressHook(context, last - from + 1, ToolProgress::Unit::Lines);
     int status = 0;
     try {
         PdfJob job(out, choice, state.doc.DocumentName);
         const TextPrintResult r =
-            PrintDocument(state, job, o, from, last, [](int64_t) { return !ToolStopSignals::Stopped(); });
+            PrintDocument(state, job, o, from, last, [&](int64_t n) {
+                if (ToolStopSignals::Stopped())
+                    return false;
+                step(n - from, last - from + 1);
+                return true;
+            });
         if (r.Cancelled) {
             job.Discard();
             status = 1;

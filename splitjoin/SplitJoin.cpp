@@ -33,11 +33,27 @@ namespace {
 // Pieces are plain byte slices, so the copy block size is free: large blocks keep a split
 // as fast as the system's own tools.
 constexpr int64_t kCopyBlock = 1 << 20;
+// A copy inside the kernel goes in slices of this size, so that the progress moves and a
+// stop signal is seen between them.
+constexpr int64_t kKernelSlice = int64_t(16) << 20;
+
+// The bytes a split or a join has copied, told to its progress hook.
+struct CopyMeter {
+    const SplitJoinProgress* progress = nullptr;
+    int64_t done = 0;
+    int64_t total = 0;
+    void Add(int64_t bytes)
+    {
+        done += bytes;
+        if (progress && *progress)
+            (*progress)(done, total);
+    }
+};
 
 #ifdef Q_OS_LINUX
 // Copies inside the kernel between two unbuffered files, from their current positions.
 // Returns the bytes left when the file system cannot do it.
-int64_t KernelCopy(QIODevice& from, QIODevice& to, int64_t length)
+int64_t KernelCopy(QIODevice& from, QIODevice& to, int64_t length, CopyMeter* meter)
 {
     auto* in = qobject_cast<QFileDevice*>(&from);
     auto* out = qobject_cast<QFileDevice*>(&to);
@@ -45,7 +61,8 @@ int64_t KernelCopy(QIODevice& from, QIODevice& to, int64_t length)
         !(in->openMode() & QIODevice::Unbuffered) || !(out->openMode() & QIODevice::Unbuffered))
         return length;
     while (length > 0) {
-        const ssize_t done = ::copy_file_range(in->handle(), nullptr, out->handle(), nullptr, size_t(length), 0);
+        const ssize_t done = ::copy_file_range(in->handle(), nullptr, out->handle(), nullptr,
+                                               size_t(std::min(length, kKernelSlice)), 0);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
@@ -56,16 +73,18 @@ int64_t KernelCopy(QIODevice& from, QIODevice& to, int64_t length)
         if (done == 0)
             throw RuntimeError(Err::InputPastEnd);  // the source shrank during the run
         length -= done;
+        if (meter)
+            meter->Add(done);
     }
     return 0;
 }
 #endif
 
 // Copies exactly `length` bytes from `from` to `to`.
-void CopyBytes(QIODevice& from, QIODevice& to, int64_t length)
+void CopyBytes(QIODevice& from, QIODevice& to, int64_t length, CopyMeter* meter = nullptr)
 {
 #ifdef Q_OS_LINUX
-    length = KernelCopy(from, to, length);
+    length = KernelCopy(from, to, length, meter);
     if (length == 0)
         return;
 #endif
@@ -86,6 +105,8 @@ void CopyBytes(QIODevice& from, QIODevice& to, int64_t length)
             throw RuntimeError(Err::DeviceIo);
         }
         length -= got;
+        if (meter)
+            meter->Add(got);
     }
 }
 
@@ -107,7 +128,7 @@ public:
     }
 
     // Copies the next `length` bytes of `source` into a new file for `pieceName`.
-    void Write(QIODevice& source, const QString& pieceName, int64_t length)
+    void Write(QIODevice& source, const QString& pieceName, int64_t length, CopyMeter* meter = nullptr)
     {
         Entry e;
         e.target = FromNativeSeparators(pieceName);
@@ -146,7 +167,7 @@ public:
             if (existing.exists())
                 piece.setPermissions(existing.permissions());
         }
-        CopyBytes(source, piece, length);
+        CopyBytes(source, piece, length, meter);
         // The disk starts on it now, so that the batch's sync has little left to wait for.
         StartWriteBack(piece.handle(), 0, 0);
         errno = 0;
@@ -285,14 +306,14 @@ bool ReportMissing(AppState& state, const QString& name)
 // Joins the pieces into `output`. The join goes to a temporary file beside it that takes
 // its name only when complete: an existing output stays whole, and a failed or killed join
 // leaves no partial one.
-void JoinInto(const QString& output, const QString& base)
+void JoinInto(const QString& output, const QString& base, const SplitJoinProgress& progress)
 {
     OutputFile file(FromNativeSeparators(output));
     // Unbuffered, so that the pieces can be copied inside the kernel.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(file, QFileInfo::exists(FromNativeSeparators(output)) ? Err::PermissionDenied : Err::PathNotFound);
     YieldToEventLoopNow();
-    Ketsugou(file, base);
+    Ketsugou(file, base, progress);
     errno = 0;
     if (!file.commit())
         ThrowFileError(file, Err::DiskFull);
@@ -334,8 +355,10 @@ void ReadB(QIODevice& source, const QString& pieceName, int64_t length)
     batch.Commit();
 }
 
-int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize)
+int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize,
+             const SplitJoinProgress& progress)
 {
+    CopyMeter meter{&progress, 0, size};
     // The pieces are written beside their names and take them only when complete and on
     // the disk, a batch at a time: a failed or killed split leaves each piece as it was or
     // whole, never cut short, and a batch costs one wait for the disk instead of one a piece.
@@ -344,7 +367,7 @@ int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t piece
     int n = 1;
     for (;;) {
         const int64_t length = std::min(pieceSize, remaining);
-        batch.Write(source, PieceName(base, n), length);
+        batch.Write(source, PieceName(base, n), length, &meter);
         if (batch.Full())
             batch.Commit();
         if (pieceSize >= remaining)
@@ -356,16 +379,25 @@ int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t piece
     return n;
 }
 
-void ReadK(QIODevice& output, const QString& pieceName)
+namespace {
+
+void CopyPiece(QIODevice& output, const QString& pieceName, CopyMeter* meter)
 {
     const std::unique_ptr<QFile> piece =
         OpenFile(pieceName, QIODevice::ReadOnly | QIODevice::Unbuffered, FileShare::Shared);
-    CopyBytes(*piece, output, piece->size());
+    CopyBytes(*piece, output, piece->size(), meter);
     piece->close();
     // The disk starts on what is written while the next piece is copied, so that the final
     // sync has little left to wait for.
     if (auto* file = qobject_cast<QFileDevice*>(&output); file && file->handle() >= 0)
         StartWriteBack(file->handle(), 0, 0);
+}
+
+}  // namespace
+
+void ReadK(QIODevice& output, const QString& pieceName)
+{
+    CopyPiece(output, pieceName, nullptr);
 }
 
 int ExistingPieceCount(const QString& base)
@@ -393,16 +425,20 @@ QString LeftoverQuestion(const AppState& state, const QStringList& leftovers)
            QStringLiteral(u"削除しますか？");
 }
 
-int Ketsugou(QIODevice& output, const QString& base)
+int Ketsugou(QIODevice& output, const QString& base, const SplitJoinProgress& progress)
 {
     const int count = ExistingPieceCount(base);
+    CopyMeter meter{&progress, 0, 0};
+    if (progress)
+        for (int n = 1; n <= count; ++n)
+            meter.total += QFileInfo(FromNativeSeparators(PieceName(base, n))).size();
     for (int n = 1; n <= count; ++n)
-        ReadK(output, PieceName(base, n));
+        CopyPiece(output, PieceName(base, n), &meter);
     return count;
 }
 
 SplitJoinOutcome RunSplit(AppState& state, const QString& name, int scrollValue,
-                          const std::function<void()>& beforeWrite)
+                          const std::function<void()>& beforeWrite, const SplitJoinProgress& progress)
 {
     if (IgnoredName(name))
         return SplitJoinOutcome::Nothing;
@@ -446,7 +482,7 @@ SplitJoinOutcome RunSplit(AppState& state, const QString& name, int scrollValue,
             beforeWrite();
         const std::unique_ptr<QFile> source =
             OpenFile(name, QIODevice::ReadOnly | QIODevice::Unbuffered, FileShare::Shared);
-        Bunkatsu(*source, size, base, pieceSize);
+        Bunkatsu(*source, size, base, pieceSize, progress);
         source->close();
         if (dropLeftovers)
             for (const QString& leftover : leftovers) {
@@ -509,7 +545,7 @@ SplitJoinOutcome RunJoin(AppState& state, const QString& name, const JoinOptions
             throw RuntimeError(Err::PermissionDenied, output);
         if (options.beforeWrite)
             options.beforeWrite();
-        JoinInto(output, base);
+        JoinInto(output, base, options.progress);
         return SplitJoinOutcome::Done;
     } catch (const RuntimeError& e) {
         ReportError(state, e, 0);

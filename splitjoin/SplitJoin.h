@@ -34,15 +34,20 @@ int64_t PieceCount(int64_t sourceSize, int64_t pieceSize);
 // largest piece size needs more.
 std::optional<int> SmallestFittingScrollValue(int64_t sourceSize);
 
+// Called as the bytes are copied: `done` of `total` bytes (kolbran-tool's progress line; a
+// stop signal ends the run from there).
+using SplitJoinProgress = std::function<void(int64_t done, int64_t total)>;
+
 // Copies the next `length` bytes of `source` into a new file `pieceName`; an existing file
 // of that name is replaced without asking.
 void ReadB(QIODevice& source, const QString& pieceName, int64_t length);
 // Cuts `size` bytes of `source` into pieces base.001, base.002 …; returns the piece count.
-int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize);
+int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize,
+             const SplitJoinProgress& progress = {});
 // Appends the whole piece to `output`.
 void ReadK(QIODevice& output, const QString& pieceName);
 // Appends base.001, base.002 … up to the first missing number; returns the pieces joined.
-int Ketsugou(QIODevice& output, const QString& base);
+int Ketsugou(QIODevice& output, const QString& base, const SplitJoinProgress& progress = {});
 // The pieces a join of `base` reads: 001 up to the first missing number.
 int ExistingPieceCount(const QString& base);
 // The files base.(pieceCount+1), … up to the first missing number: a join after a split
@@ -66,7 +71,8 @@ enum class SplitJoinOutcome {
 // through the prompter; run-time errors through ReportError. `beforeWrite` runs once the
 // checks have passed (the window shows the hourglass from there).
 SplitJoinOutcome RunSplit(AppState& state, const QString& name, int scrollValue,
-                          const std::function<void()>& beforeWrite = {});
+                          const std::function<void()>& beforeWrite = {},
+                          const SplitJoinProgress& progress = {});
 struct JoinOptions {
     // The output; without it the save dialog asks for one.
     std::optional<QString> output;
@@ -75,6 +81,7 @@ struct JoinOptions {
     bool confirmOverwrite = false;
     // Runs once the output is settled, before anything is written.
     std::function<void()> beforeWrite;
+    SplitJoinProgress progress;
 };
 // Join the pieces that belong to `name` into the output.
 SplitJoinOutcome RunJoin(AppState& state, const QString& name, const JoinOptions& options = {});

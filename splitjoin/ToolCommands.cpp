@@ -1,6 +1,7 @@
 #include "core/AppState.h"
 #include "core/FileFacade.h"
 #include "core/Prompter.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "splitjoin/SplitJoin.h"
 
@@ -66,7 +67,7 @@ int Split(ToolContext& context, const ToolArguments& a)
             return 1;
         }
     }
-    return Status(RunSplit(context.state, file, scrollValue));
+    return Status(RunSplit(context.state, file, scrollValue, {}, ToolProgressHook(context, file)));
 }
 
 int Join(ToolContext& context, const ToolArguments& a)
@@ -78,6 +79,11 @@ int Join(ToolContext& context, const ToolArguments& a)
     JoinOptions options;
     options.output = a.Value("o", PieceBase(file));
     options.confirmOverwrite = true;
+    int64_t bytes = 0;
+    const QString base = PieceBase(file);
+    for (int n = 1, count = ExistingPieceCount(base); n <= count; ++n)
+        bytes += QFileInfo(FromNativeSeparators(PieceName(base, n))).size();
+    options.progress = ToolProgressHook(context, bytes);
     return Status(RunJoin(context.state, file, options));
 }
 

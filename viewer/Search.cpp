@@ -5,11 +5,11 @@
 #include "core/EventLoop.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ScreenText.h"
 #include "viewer/Viewport.h"
 
-#include <QSaveFile>
 
 namespace kolbran {
 
@@ -422,7 +422,7 @@ bool SaveResultList(AppState& state, const QString& path, const QStringList& tex
     if (CheckSaveTarget(state, path) != SaveTarget::Allowed)
         return false;
     // Written beside the target and put in place once complete.
-    QSaveFile file(path);
+    OutputFile file(path);
     // Unbuffered, so that a write failing on a full disk is seen before commit().
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         ThrowFileError(file, Err::PathFileAccess);

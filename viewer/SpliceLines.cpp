@@ -429,7 +429,7 @@ namespace {
 
 // Writes the document with its bytes cutFrom..cutTo-1 (1-based) replaced by `middleBytes`:
 // in place through ReplaceWithBackup, or to io.output.
-void WriteRange(AppState& state, FileOffset cutFrom, FileOffset cutTo,
+bool WriteRange(AppState& state, FileOffset cutFrom, FileOffset cutTo,
                 const QByteArray& middleBytes, const SpliceIo& io, bool inPlace)
 {
     OpenDocument& doc = state.doc;
@@ -450,7 +450,7 @@ void WriteRange(AppState& state, FileOffset cutFrom, FileOffset cutTo,
         writeAll(direct);
         if (!direct.commit())
             ThrowFileError(direct, Err::DiskFull);
-        return;
+        return false;
     }
     const QString target = inPlace ? doc.DocumentName : io.output;
     TempOutput temp(target, QStringLiteral(".kolbran-edit-"));
@@ -466,11 +466,11 @@ void WriteRange(AppState& state, FileOffset cutFrom, FileOffset cutTo,
             QFile::remove(written);
             throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, io.output);
         }
-        return;
+        return false;
     }
     // ReplaceWithBackup owns the file: it removes it itself when it fails.
     try {
-        ReplaceWithBackup(state, written, io.ops);
+        return ReplaceWithBackup(state, written, io.ops).unchanged;
     } catch (const RuntimeError&) {
         ReopenForReading(state);
         throw;
@@ -479,7 +479,7 @@ void WriteRange(AppState& state, FileOffset cutFrom, FileOffset cutTo,
 
 }  // namespace
 
-void SpliceLines(AppState& state, LineNumber first, LineNumber last,
+bool SpliceLines(AppState& state, LineNumber first, LineNumber last,
                  const std::optional<QString>& text, const SpliceIo& io)
 {
     OpenDocument& doc = state.doc;
@@ -495,9 +495,8 @@ void SpliceLines(AppState& state, LineNumber first, LineNumber last,
     if (!doc.Form.IsLiteral() && text) {
         // Another form: the lines the text repeats keep their bytes wherever they are.
         const QByteArray rangeBytes = RangeBytesInForm(state, ReadingForm(doc), first, last, *text);
-        WriteRange(state, GetLineStart(state, first), GetLineStart(state, int64_t(last) + 1),
-                   rangeBytes, io, inPlace);
-        return;
+        return WriteRange(state, GetLineStart(state, first),
+                          GetLineStart(state, int64_t(last) + 1), rangeBytes, io, inPlace);
     }
     // The leading and trailing lines that the new text repeats keep their bytes.
     const QString newText = text.value_or(QString());
@@ -537,8 +536,8 @@ void SpliceLines(AppState& state, LineNumber first, LineNumber last,
         middleBytes = ToSjis(middle);
     }
 
-    WriteRange(state, GetLineStart(state, int64_t(first) + keptBefore),
-               GetLineStart(state, int64_t(last) + 1 - keptAfter), middleBytes, io, inPlace);
+    return WriteRange(state, GetLineStart(state, int64_t(first) + keptBefore),
+                      GetLineStart(state, int64_t(last) + 1 - keptAfter), middleBytes, io, inPlace);
 }
 
 }  // namespace kolbran

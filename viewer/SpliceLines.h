@@ -54,7 +54,8 @@ struct SpliceIo {
 // Shift_JIS lacks, naming it and its line; a read-only or hidden document); write and
 // rename failures with their numbers (the temporary file removed).
 // On success the document's handle is closed: the caller re-indexes it from `first`.
-void SpliceLines(AppState& state, LineNumber first, LineNumber last,
+// Returns true when, in place, the new bytes were the old ones (file and backup untouched).
+bool SpliceLines(AppState& state, LineNumber first, LineNumber last,
                  const std::optional<QString>& text, const SpliceIo& io = {});
 
 }  // namespace kolbran

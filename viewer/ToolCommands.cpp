@@ -6,6 +6,7 @@
 #include "core/ToolRegistry.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ScreenText.h"
+#include "viewer/ToolViewerHost.h"
 #include "viewer/ViewerHost.h"
 
 namespace kolbran {
@@ -42,7 +43,7 @@ int RunIndex(ToolContext& context, const ToolArguments& a)
     AppState& state = context.state;
     if (noLimit)
         UseDiskIndexForNextOpen(state);
-    ViewerHost host;
+    ToolViewerHost host(context, file);
     PrOpen(state, host, file);
     if (!state.doc.HasFile())
         return 1;

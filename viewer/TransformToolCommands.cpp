@@ -230,8 +230,10 @@ int RunLineDelete(ToolContext& c, const ToolArguments& a)
             return 1;
         io.output = output;
     }
-    SpliceLines(state, from, std::min(to, state.doc.LineCount), std::nullopt, io);
+    const bool unchanged = SpliceLines(state, from, std::min(to, state.doc.LineCount), std::nullopt, io);
     ResetDocumentState(state);
+    if (unchanged)
+        ToolPrint(a.Positional(0) + QStringLiteral(": unchanged\n"));  // the file and its backup as they were
     return 0;
 }
 

@@ -877,9 +877,9 @@ TempOutput::TempOutput(const QString& target, const QString& prefix) : impl_(new
     errno = 0;
     if (!impl_->file.open()) {
         const int saved = errno;
-        const QString name = impl_->file.fileTemplate();
         delete impl_;
-        throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, name);
+        // The file the user named, not the temporary name.
+        throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PathFileAccess, target);
     }
 }
 

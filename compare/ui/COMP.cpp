@@ -8,6 +8,7 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/Settings.h"
 #include "core/ui/FileDrop.h"
 
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -343,7 +343,7 @@ void COMP::Command5_Click()
         if (CheckSaveTarget(state_, path) != SaveTarget::Allowed)
             return;
         // A failed write keeps the old file.
-        QSaveFile file(FromNativeSeparators(path));
+        OutputFile file(FromNativeSeparators(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(ErrorFromFileError(file.error()));
         if (!Text3->WriteSjis(file) || !file.commit())

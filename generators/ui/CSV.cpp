@@ -5,6 +5,7 @@
 #include "core/EventLoop.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
+#include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "core/ui/CancelF.h"
 #include "generators/CsvTable.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <new>
@@ -184,7 +184,7 @@ void CSV::WriteTempFile(const QString& pending)
 {
     // The rows built so far and those not yet added, written piece by piece.
     try {
-        QSaveFile file(QDir::current().filePath(QStringLiteral("CSV_TEMP.TXT")));
+        OutputFile file(QDir::current().filePath(QStringLiteral("CSV_TEMP.TXT")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             ThrowFileError(file, Err::PathFileAccess);
         auto write = [&](const QString& text) {

@@ -4,6 +4,7 @@
 #include "core/FileFacade.h"
 #include "core/FileListing.h"
 #include "core/Guards.h"
+#include "core/OutputFile.h"
 #include "core/Settings.h"
 #include "core/ui/DriveList.h"
 #include "core/ui/FileList.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -477,7 +477,7 @@ void FileIO2::SaveAs(const QString& name)
         QFile from(source);
         if (!from.open(QIODevice::ReadOnly))
             ThrowFileError(from, Err::PathFileAccess);
-        QSaveFile to(target);
+        OutputFile to(target);
         if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             ThrowFileError(to, Err::PathFileAccess);
         QByteArray block;

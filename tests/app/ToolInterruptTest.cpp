@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -23,11 +25,12 @@ namespace {
 using kolbran::ToolProgress;
 
 // A zero-filled sparse file whose dump lasts far longer than any test waits for it.
-QString BigSparseFile(const QTemporaryDir& dir)
+QString BigSparseFile(const QTemporaryDir& dir, const QString& name = QStringLiteral("big.bin"),
+                      qint64 gigabytes = 64)
 {
-    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    const QString path = dir.filePath(name);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(64) << 30))
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(gigabytes << 30))
         return {};
     return path;
 }
@@ -56,7 +59,7 @@ QStringList Others(const QString& dir, const QStringList& keep)
 // Waits (polling, bounded) until `ready` holds; false when the child ended first.
 template <typename Ready> bool WaitUntil(pid_t pid, Ready ready)
 {
-    for (int i = 0; i < 6000; ++i) {  // at most a minute
+    for (int i = 0; i < 18000; ++i) {  // at most three minutes (a loaded machine)
         if (ready())
             return true;
         int status = 0;
@@ -65,6 +68,22 @@ template <typename Ready> bool WaitUntil(pid_t pid, Ready ready)
         poll(nullptr, 0, 10);
     }
     return false;
+}
+
+// Seconds since the process `pid` started (from /proc), -1 when it is gone.
+double RunSeconds(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's closing parenthesis; starttime is field 22.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double started = fields[19].toDouble() / double(sysconf(_SC_CLK_TCK));
+    return uptime.readAll().split(' ').value(0).toDouble() - started;
 }
 
 int ExitStatus(pid_t pid)
@@ -106,6 +125,11 @@ TEST(ToolProgressLine, ShowsShareAmountSpeedAndTimeLeft)
         {30, 40, ToolProgress::Unit::Files, 3000,
          " 75%  30 files of 40 files  10 files/s  0:01 left"},
         {100, 100, ToolProgress::Unit::Bytes, 2000, "100%  100 B of 100 B  50 B/s  0:00 left"},
+        {150000, 300000, ToolProgress::Unit::Lines, 3000,
+         " 50%  150000 lines of 300000 lines  50000 lines/s  0:03 left"},
+        // No total known yet (compare's reading): what is done and how fast.
+        {8192, 0, ToolProgress::Unit::Lines, 2000, "8192 lines  4096 lines/s"},
+        {0, 0, ToolProgress::Unit::Lines, 1500, "0 lines"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToolProgress::Line(c.done, c.amount, c.unit, c.ms).toStdString(), c.line)
@@ -179,8 +203,7 @@ TEST(ToolInterrupt, PipeGetsNoLineAndSignalsKeepOldTarget)
         int signal;
         int status;
         qint64 before;  // bytes the run writes before the signal
-    } cases[] = {
-        {SIGINT, 130, 1 << 20}, {SIGTERM, 143, 1 << 20}, {SIGTERM, 143, qint64(1) << 30}};
+    } cases[] = {{SIGINT, 130, 1 << 20}, {SIGTERM, 143, 1 << 20}, {SIGTERM, 143, qint64(1) << 30}};
     for (const auto& c : cases) {
         {
             QFile f(target);
@@ -215,6 +238,253 @@ TEST(ToolInterrupt, PipeGetsNoLineAndSignalsKeepOldTarget)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("old bytes\r\n")) << c.signal;
         EXPECT_EQ(Others(dir.path(), keep), QStringList()) << c.signal;
+    }
+}
+
+// The long runs of the other subcommands, each on inputs that keep it busy far longer than
+// the test waits: the progress line on a terminal, none on a pipe, and a stop by signal that
+// keeps the old target and leaves no temporary file (the disk index of the no-limit runs
+// included).
+struct LongRun {
+    const char* name;
+    // Makes the inputs in the folder; returns the subcommand's arguments, "OUT" standing for
+    // the old target.
+    std::function<std::vector<std::string>(const QTemporaryDir&)> setUp;
+    bool hasTarget;
+    // The files the run keeps beside the target (its inputs, pieces it completed).
+    std::function<bool(const QString& name)> kept;
+};
+
+// Sparse files of `gigabytes` zero bytes in the folder "files" of `dir`.
+void SparseFiles(const QTemporaryDir& dir, const QStringList& names, qint64 gigabytes)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("files")));
+    for (const QString& name : names) {
+        QFile f(dir.filePath(QStringLiteral("files/") + name));
+        if (f.open(QIODevice::WriteOnly))
+            f.resize(gigabytes << 30);
+    }
+}
+
+// Zero bytes, except a '#' at the start of every 4,096: every line of it differs from a line
+// of zeros.
+QString MarkedSparseFile(const QTemporaryDir& dir, const QString& name, qint64 lines)
+{
+    const QString path = dir.filePath(name);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return {};
+    bool ok = ftruncate(fd, lines * 4096) == 0;
+    for (qint64 i = 0; ok && i < lines; ++i)
+        ok = pwrite(fd, "#", 1, i * 4096) == 1;
+    ::close(fd);
+    return ok ? path : QString();
+}
+
+std::vector<LongRun> LongRuns()
+{
+    const auto s = [](const QString& q) { return q.toStdString(); };
+    // The loader shows its progress (and sees a stop) every 1/14 of a file of long lines.
+    const auto bigLines = [](const QTemporaryDir& dir) {
+        return BigSparseFile(dir, QStringLiteral("z.bin"), 4).toStdString();
+    };
+    const auto only = [](QStringList names) {
+        return [names](const QString& n) { return names.contains(n); };
+    };
+    return {
+        {"split",
+         [=](const QTemporaryDir& dir) {
+             return std::vector<std::string>{"split", s(BigSparseFile(dir)), "--size-kb", "204800",
+                                             "--force"};
+         },
+         false,
+         // Pieces already put in place stay, each whole (checked by the caller's size test).
+         [](const QString& n) {
+             return n == QStringLiteral("big.bin") || n.startsWith(QStringLiteral("big."));
+         }},
+        {"join",
+         [=](const QTemporaryDir& dir) {
+             BigSparseFile(dir, QStringLiteral("p.001"), 32);
+             return std::vector<std::string>{"join",
+                                             s(BigSparseFile(dir, QStringLiteral("p.002"), 32)),
+                                             "-o", "OUT", "--force"};
+         },
+         true, only({"p.001", "p.002"})},
+        {"compare",
+         [=](const QTemporaryDir& dir) {
+             return std::vector<std::string>{
+                 "compare",
+                 s(BigSparseFile(dir, QStringLiteral("old.bin"), 2)),
+                 s(MarkedSparseFile(dir, QStringLiteral("new.bin"), 300000)),
+                 "-o",
+                 "OUT",
+                 "--force"};
+         },
+         true, only({"old.bin", "new.bin"})},
+        {"multi-find",
+         [=](const QTemporaryDir& dir) {
+             SparseFiles(dir, {"a.txt", "b.txt"}, 16);
+             return std::vector<std::string>{"multi-find", "needle", s(dir.filePath("files")),
+                                             "-o",         "OUT",    "--force"};
+         },
+         true, only({"a.txt", "b.txt"})},
+        {"multi-replace",
+         [=](const QTemporaryDir& dir) {
+             SparseFiles(dir, {"a.txt", "b.txt"}, 2);
+             return std::vector<std::string>{
+                 "multi-replace", s(dir.filePath("files")), "--from", "needle", "--to", "pin"};
+         },
+         false, only({"a.txt", "b.txt"})},
+        {"multi-delete-lines",
+         [=](const QTemporaryDir& dir) {
+             SparseFiles(dir, {"a.txt", "b.txt", "c.txt", "d.txt"}, 2);
+             return std::vector<std::string>{"multi-delete-lines", s(dir.filePath("files")),
+                                             "--rule", "#=1"};
+         },
+         false, only({"a.txt", "b.txt", "c.txt", "d.txt"})},
+        {"index --no-limit",
+         [=](const QTemporaryDir& dir) {
+             return std::vector<std::string>{"index", bigLines(dir), "--no-limit"};
+         },
+         false, only({"z.bin"})},
+        {"replace",
+         [=](const QTemporaryDir& dir) {
+             return std::vector<std::string>{"replace", "needle", "pin",    bigLines(dir),
+                                             "-o",      "OUT",    "--force"};
+         },
+         true, only({"z.bin"})},
+        {"splice",
+         [=](const QTemporaryDir& dir) {
+             return std::vector<std::string>{"splice",   bigLines(dir), "1",   "1",
+                                             "--delete", "-o",          "OUT", "--force"};
+         },
+         true, only({"z.bin"})},
+        {"print",
+         [=](const QTemporaryDir& dir) {
+             return std::vector<std::string>{"print", bigLines(dir), "-o", "OUT", "--force"};
+         },
+         true, only({"z.bin"})},
+    };
+}
+
+// kolbran-tool --settings-dir DIR ARGS…, with "OUT" made the target's path.
+std::vector<std::string> ToolArgs(const QTemporaryDir& dir, std::vector<std::string> args,
+                                  const QString& target)
+{
+    std::vector<std::string> all{KOLBRAN_TOOL, "--settings-dir", dir.path().toStdString()};
+    for (std::string& a : args)
+        all.push_back(a == "OUT" ? target.toStdString() : a);
+    return all;
+}
+
+// What a stopped run must leave: the old target, its inputs, whole pieces, nothing else (in
+// the folder and in the multi-file runs' own folder).
+void ExpectLeftAsItWas(const QTemporaryDir& dir, const LongRun& run, const QString& target)
+{
+    if (run.hasTarget) {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old bytes\r\n"));
+    }
+    for (const QString& folder : {dir.path(), dir.filePath(QStringLiteral("files"))}) {
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& n : names) {
+            if (folder == dir.path() && n == QFileInfo(target).fileName())
+                continue;
+            EXPECT_TRUE(run.kept(n)) << "left behind: " << n.toStdString();
+            if (n.startsWith(QStringLiteral("big.")) && n != QStringLiteral("big.bin"))
+                EXPECT_EQ(QFileInfo(QDir(folder).filePath(n)).size(), qint64(204800) * 1024)
+                    << "a piece cut short: " << n.toStdString();
+        }
+    }
+}
+
+TEST(ToolInterrupt, EveryLongRunShowsProgressOnATerminalAndStopsOnSigint)
+{
+    for (const LongRun& run : LongRuns()) {
+        SCOPED_TRACE(run.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("old.out"));
+        if (run.hasTarget) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old bytes\r\n");
+        }
+        const auto args = ToolArgs(dir, run.setUp(dir), target);
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            Exec(args);
+        std::string seen;
+        const bool drawn = WaitUntil(pid, [&] {
+            char buffer[4096];
+            pollfd p{master, POLLIN, 0};
+            while (poll(&p, 1, 0) > 0) {
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                seen.append(buffer, size_t(n));
+            }
+            return seen.find("\x1b[K") != std::string::npos;
+        });
+        EXPECT_TRUE(drawn) << seen;
+        kill(pid, SIGINT);
+        for (;;) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            seen.append(buffer, size_t(n));
+        }
+        EXPECT_EQ(ExitStatus(pid), 130) << seen;
+        close(master);
+        EXPECT_TRUE(seen.ends_with("\r\x1b[K")) << seen;  // cleared at the end
+        ExpectLeftAsItWas(dir, run, target);
+    }
+}
+
+TEST(ToolInterrupt, EveryLongRunIsSilentOnAPipeAndStopsOnSigterm)
+{
+    for (const LongRun& run : LongRuns()) {
+        SCOPED_TRACE(run.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("old.out"));
+        if (run.hasTarget) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old bytes\r\n");
+        }
+        const auto args = ToolArgs(dir, run.setUp(dir), target);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            Exec(args);
+        }
+        close(err[1]);
+        // Past the second after which a terminal would show the line.
+        EXPECT_TRUE(WaitUntil(pid, [&] { return RunSeconds(pid) >= 2.0; }));
+        kill(pid, SIGTERM);
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(err[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, size_t(n));
+        close(err[0]);
+        EXPECT_EQ(ExitStatus(pid), 143) << text;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+        EXPECT_EQ(text.find("\x1b["), std::string::npos) << text;
+        ExpectLeftAsItWas(dir, run, target);
     }
 }
 

@@ -342,7 +342,9 @@ TEST_P(WriterFaults, AReadOnlyFolderOrAFolderAsTargetIsRefused)
     // A new name there: refused, nothing made.
     r = RunTool(W().args(source, readOnly + QStringLiteral("/new")));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_FALSE(r.err.isEmpty());
+    // Told as a permission problem of that name, as every writer tells it.
+    EXPECT_TRUE(r.err.contains(QStringLiteral(u"「") + readOnly + QStringLiteral(u"/new」のアクセス権を確認してください。")))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(readOnly + QStringLiteral("/new")));
 }
 
@@ -676,6 +678,9 @@ TEST_F(WriterFaults, ARewriteThatChangesNothingTouchesNeitherTheFileNorItsBackup
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/doc.txt");
     const QString backup = folder + QStringLiteral("/doc.bak");
+    // The text splice puts back: line 2 as it is.
+    const QString sameText = Path(QStringLiteral("line2.txt"));
+    Write(sameText, "xyz\r\n");
     const struct {
         const char* name;
         QByteArray content;
@@ -683,13 +688,17 @@ TEST_F(WriterFaults, ARewriteThatChangesNothingTouchesNeitherTheFileNorItsBackup
         bool saysUnchanged;
     } cases[] = {
         {"replace X by X", "abc\r\nxyz\r\n",
-         Args({QStringLiteral("replace"), QStringLiteral("x"), QStringLiteral("x"), file}), false},
+         Args({QStringLiteral("replace"), QStringLiteral("x"), QStringLiteral("x"), file}), true},
+        {"splice of a line by itself", "abc\r\nxyz\r\n",
+         Args({QStringLiteral("splice"), file, QStringLiteral("2"), QStringLiteral("2"),
+               QStringLiteral("--text-file"), sameText}),
+         true},
         {"right-trim of trimmed lines", "abc\r\nxyz\r\n",
          Args({QStringLiteral("right-trim"), file}), true},
         {"to-lf of LF lines", "abc\nxyz\n", Args({QStringLiteral("to-lf"), file}), true},
         {"line-delete of an empty file", "",
          Args({QStringLiteral("line-delete"), file, QStringLiteral("1"), QStringLiteral("1")}),
-         false},
+         true},
         {"multi-delete-lines without a match", "abc\r\n",
          Args({QStringLiteral("multi-delete-lines"), folder, QStringLiteral("--rule"),
                QStringLiteral("q=1"), QStringLiteral("--backup")}),
@@ -716,7 +725,7 @@ TEST_F(WriterFaults, ARewriteThatChangesNothingTouchesNeitherTheFileNorItsBackup
         EXPECT_TRUE(Same(Read(backup), precious));
         EXPECT_EQ(QFileInfo(file).lastModified(), old);
         if (c.saysUnchanged) {
-            EXPECT_TRUE(r.out.contains(QStringLiteral("unchanged"))) << r.out.toStdString();
+            EXPECT_TRUE(r.out.endsWith(QStringLiteral("doc.txt: unchanged\n"))) << r.out.toStdString();
         }
     }
 }

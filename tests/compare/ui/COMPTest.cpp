@@ -16,7 +16,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace kolbran;
 
@@ -155,6 +162,37 @@ private Q_SLOTS:
         prompter.answers.enqueue(MsgAnswer::Yes);
         Click(w, "Command5");
         QCOMPARE(Read("list.txt"), ToSjis(listing));
+
+        // A FIFO is written into, as cat writes it (its reader gets the listing) and stays a
+        // FIFO; a socket is refused and kept.
+        const QString fifo = Path("fifo");
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const int messages = int(prompter.Messages().size());
+        prompter.fileNames.enqueue(fifo);
+        Click(w, "Command5");
+        QByteArray got(int(ToSjis(listing).size()) + 1, '\0');
+        QCOMPARE(::read(reader, got.data(), size_t(got.size())), ssize_t(ToSjis(listing).size()));
+        got.chop(1);
+        QCOMPARE(got, ToSjis(listing));
+        ::close(reader);
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        QCOMPARE(int(prompter.Messages().size()), messages);
+        const QString socketPath = Path("sock");
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(socketPath);
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        QVERIFY(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        prompter.fileNames.enqueue(socketPath);
+        Click(w, "Command5");
+        QVERIFY(prompter.Messages().last().contains(QStringLiteral(u"通常のﾌｧｲﾙではない")));
+        struct stat st {};
+        QVERIFY(::lstat(native.constData(), &st) == 0 && S_ISSOCK(st.st_mode));
+        ::close(sock);
 
         // The same files: an empty box and the message.
         SetNames(w, Path("old.txt"), Path("old.txt"));
