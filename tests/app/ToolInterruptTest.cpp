@@ -393,9 +393,10 @@ void ExpectLeftAsItWas(const QTemporaryDir& dir, const LongRun& run, const QStri
             if (folder == dir.path() && n == QFileInfo(target).fileName())
                 continue;
             EXPECT_TRUE(run.kept(n)) << "left behind: " << n.toStdString();
-            if (n.startsWith(QStringLiteral("big.")) && n != QStringLiteral("big.bin"))
+            if (n.startsWith(QStringLiteral("big.")) && n != QStringLiteral("big.bin")) {
                 EXPECT_EQ(QFileInfo(QDir(folder).filePath(n)).size(), qint64(204800) * 1024)
                     << "a piece cut short: " << n.toStdString();
+            }
         }
     }
 }
