@@ -27,6 +27,9 @@ public:
     virtual void Select(int start, int length) { (void)start; (void)length; }
     // Sets VScroll1; its change handler sets TopLine and redraws when the value changes.
     virtual void SetScrollValue(int value) { (void)value; }
+    // Draws the screen from TopLine as it is and sets VScroll1 to match, without letting the
+    // scroll bar move TopLine.
+    virtual void ShowTopLine() {}
     // Enables the text area and gives it the focus.
     virtual void FocusText() {}
     virtual bool TextEnabled() const { return false; }

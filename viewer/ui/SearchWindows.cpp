@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/ui/WindowRegistry.h"
+#include "viewer/GoToLine.h"
 #include "viewer/Search.h"
 #include "viewer/ui/KenIchi.h"
 #include "viewer/ui/Kensaku.h"
@@ -54,6 +55,11 @@ public:
     {
         if (window_)
             window_->SetScrollValue(value);
+    }
+    void ShowTopLine() override
+    {
+        if (window_)
+            window_->ScrollToTopLine();
     }
     void FocusText() override
     {
@@ -180,6 +186,12 @@ void RegisterSearchWindows(AppState& state)
         Guarded(state, [&] {
             const auto view = MainWindowSearchView(parent);
             MenuSearchUp(state, *view);
+        });
+    };
+    state.WindowCommands[QStringLiteral("Menu_Edit_Goto")] = [&state](QWidget* parent) {
+        Guarded(state, [&] {
+            const auto view = MainWindowSearchView(parent);
+            MenuGoToLine(state, *view);
         });
     };
 }
