@@ -10,6 +10,7 @@
 #include "viewer/ui/LogFile.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
@@ -86,6 +87,11 @@ public:
             window_->SetBusyCursor(busy);
     }
     QString StatusText() const override { return window_ ? window_->StatusPanel(1) : QString(); }
+    void ShowSearchProgress(int percent) override
+    {
+        if (window_)
+            window_->SetStatusPanel(1, QStringLiteral(u"検索中です。 %1 %（Esc で中止）").arg(percent));
+    }
     void SetStatusText(const QString& text) override
     {
         if (window_)
@@ -137,6 +143,25 @@ void Guarded(AppState& state, F&& f)
 
 }  // namespace
 
+SearchRun::SearchRun(AppState& state) : state_(state), run_(state)
+{
+    qApp->installEventFilter(this);
+}
+
+SearchRun::~SearchRun()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool SearchRun::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        state_.BusyFlag = false;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 std::unique_ptr<SearchView> MainWindowSearchView(QWidget* mainWindow)
 {
     return std::make_unique<LogFileSearchView>(qobject_cast<LogFile*>(mainWindow));
@@ -179,12 +204,14 @@ void RegisterSearchWindows(AppState& state)
     state.WindowCommands[QStringLiteral("Menu_Sea_Down")] = [&state](QWidget* parent) {
         Guarded(state, [&] {
             const auto view = MainWindowSearchView(parent);
+            SearchRun run(state);
             MenuSearchDown(state, *view);
         });
     };
     state.WindowCommands[QStringLiteral("Menu_Sea_Up")] = [&state](QWidget* parent) {
         Guarded(state, [&] {
             const auto view = MainWindowSearchView(parent);
+            SearchRun run(state);
             MenuSearchUp(state, *view);
         });
     };
