@@ -185,6 +185,7 @@ int main(int argc, char* argv[])
     kolbran::RegisterViewerToolCommands(registry);
     kolbran::RegisterTransformToolCommands(registry);
     kolbran::RegisterSearchToolCommands(registry);
+    kolbran::RegisterFollowToolCommands(registry);
     kolbran::RegisterBinaryToolCommands(registry);
     kolbran::RegisterSplitJoinToolCommands(registry);
     kolbran::RegisterBase64ToolCommands(registry);

@@ -72,6 +72,7 @@ void ToolPrintError(const QString& text);
 void RegisterViewerToolCommands(ToolRegistry& registry);
 void RegisterTransformToolCommands(ToolRegistry& registry);
 void RegisterSearchToolCommands(ToolRegistry& registry);
+void RegisterFollowToolCommands(ToolRegistry& registry);
 void RegisterBinaryToolCommands(ToolRegistry& registry);
 void RegisterSplitJoinToolCommands(ToolRegistry& registry);
 void RegisterBase64ToolCommands(ToolRegistry& registry);

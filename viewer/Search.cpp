@@ -4,12 +4,16 @@
 #include "core/CodePage.h"
 #include "core/EventLoop.h"
 #include "core/Guards.h"
+#include "core/LongRun.h"
 #include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "viewer/LineLoader.h"
 #include "viewer/ScreenText.h"
 #include "viewer/Viewport.h"
 
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kolbran {
 
@@ -37,13 +41,40 @@ private:
     SearchView& view_;
 };
 
+// One search of a menu or dialog command, with the pointer and the progress shown meanwhile;
+// status panel 1 gets its text back when the progress was shown.
+struct CommandSearch {
+    int hit = 0;
+    bool cancelled = false;
+};
+CommandSearch RunCommandSearch(AppState& state, SearchView& view, bool forwards);
+
 }  // namespace
 
-LineSearch::LineSearch(AppState& state)
+LineSearch::LineSearch(AppState& state, SearchView* progress)
     : state_(state), needle_(state.SearchString),
       matcher_(needle_, state.SearchCompareMode, ReadingForm(state.doc).encoding), reader_(state),
-      matcherUtf16_(state.doc.IsUtf16), matcherEncoding_(ReadingForm(state.doc).encoding)
+      matcherUtf16_(state.doc.IsUtf16), matcherEncoding_(ReadingForm(state.doc).encoding),
+      progress_(progress)
 {
+}
+
+bool LineSearch::Going(LineNumber line, LineNumber first, LineNumber last)
+{
+    if (progress_) {
+        const int64_t span = std::abs(int64_t(last) - int64_t(first)) + 1;
+        const int64_t done = std::min<int64_t>(std::abs(int64_t(line) - int64_t(first)), span);
+        const int percent = int(std::min<int64_t>(99, done * 100 / span));
+        if (percent != shownPercent_) {
+            shownPercent_ = percent;
+            progress_->ShowSearchProgress(percent);
+        }
+    }
+    if (RunGoing(state_) && !state_.BusyFlag) {
+        cancelled_ = true;
+        return false;
+    }
+    return true;
 }
 
 bool LineSearch::UseBlock(LineNumber n, bool forwards)
@@ -102,8 +133,10 @@ int LineSearch::Forward()
     if (needle_.isEmpty())
         return state_.SearchHit = -1;
     state_.SearchHit = 0;
+    cancelled_ = false;
     if (doc.TopLine < 1)
         doc.TopLine = 1;
+    const LineNumber from = progressFrom_ > 0 ? progressFrom_ : LineNumber(doc.TopLine);
     while (doc.TopLine <= doc.LineCount) {
         const LineNumber n = LineNumber(doc.TopLine);
         if (UseBlock(n, true)) {
@@ -113,8 +146,11 @@ int LineSearch::Forward()
                 doc.TopLine = candidate;
                 if (doc.TopLine > doc.LineCount)
                     break;
-                if (!reader_.Holds(candidate))
+                if (!reader_.Holds(candidate)) {
                     YieldToEventLoop();
+                    if (!Going(candidate, from, doc.LineCount))
+                        return state_.SearchHit = 0;
+                }
                 continue;
             }
         }
@@ -125,8 +161,11 @@ int LineSearch::Forward()
         if (doc.TopLine > doc.LineCount)
             break;
         // Within a block nothing outside the search can run; yield between blocks.
-        if (!reader_.Holds(n + 1))
+        if (!reader_.Holds(n + 1)) {
             YieldToEventLoop();
+            if (!Going(n + 1, from, doc.LineCount))
+                return state_.SearchHit = 0;
+        }
     }
     return state_.SearchHit = 0;
 }
@@ -140,14 +179,19 @@ int LineSearch::Backward()
     if (doc.TopLine > doc.LineCount)
         doc.TopLine = doc.LineCount;
     state_.SearchHit = 0;
+    cancelled_ = false;
+    const LineNumber from = LineNumber(doc.TopLine);
     while (doc.TopLine > 0) {
         const LineNumber n = LineNumber(doc.TopLine);
         const int hit = TestLine(n, false);
         if (hit > 0)
             return state_.SearchHit = hit;
         doc.TopLine = int64_t(n) - 1;
-        if (!reader_.Holds(n - 1))
+        if (!reader_.Holds(n - 1)) {
             YieldToEventLoop();
+            if (n > 1 && !Going(n - 1, from, 1))
+                return state_.SearchHit = 0;
+        }
     }
     doc.TopLine = 0;
     return state_.SearchHit = 0;
@@ -164,6 +208,23 @@ int SearchBackward(AppState& state)
     LineSearch search(state);
     return search.Backward();
 }
+
+namespace {
+
+CommandSearch RunCommandSearch(AppState& state, SearchView& view, bool forwards)
+{
+    const QString status = view.StatusText();
+    BusyPointer busy(view);
+    LineSearch search(state, &view);
+    CommandSearch result;
+    result.hit = forwards ? search.Forward() : search.Backward();
+    result.cancelled = search.Cancelled();
+    if (search.ShowedProgress())
+        view.SetStatusText(status);
+    return result;
+}
+
+}  // namespace
 
 int ResultRow(const AppState& state)
 {
@@ -257,13 +318,12 @@ void MenuSearchDown(AppState& state, SearchView& view)
     OpenDocument& doc = state.doc;
     const int64_t saved = doc.TopLine;
     doc.TopLine = saved + state.settings.LinesPerScreen;
-    int hit;
-    {
-        BusyPointer busy(view);
-        hit = SearchForward(state);
-    }
+    const CommandSearch search = RunCommandSearch(state, view, true);
+    const int hit = search.hit;
     if (hit <= 0) {
         doc.TopLine = saved;
+        if (search.cancelled)
+            return;  // a cancel says nothing
         view.FocusText();
         state.prompter.Message(NotFoundMessage(needle), MsgIcon::Information);
         return;
@@ -280,13 +340,12 @@ void MenuSearchUp(AppState& state, SearchView& view)
         return;
     const int64_t saved = doc.TopLine;
     doc.TopLine = saved - 1;
-    int hit;
-    {
-        BusyPointer busy(view);
-        hit = SearchBackward(state);
-    }
+    const CommandSearch search = RunCommandSearch(state, view, false);
+    const int hit = search.hit;
     if (hit <= 0) {
         doc.TopLine = saved;
+        if (search.cancelled)
+            return;
         view.FocusText();
         state.prompter.Message(NotFoundMessage(needle), MsgIcon::Information);
         return;
@@ -304,13 +363,12 @@ std::optional<int> DialogSearchDown(AppState& state, SearchView& view)
     OpenDocument& doc = state.doc;
     const int64_t saved = doc.TopLine;
     doc.TopLine = int64_t(view.CaretLine()) + 1;
-    int hit;
-    {
-        BusyPointer busy(view);
-        hit = SearchForward(state);
-    }
+    const CommandSearch search = RunCommandSearch(state, view, true);
+    const int hit = search.hit;
     if (hit <= 0) {
         doc.TopLine = saved;
+        if (search.cancelled)
+            return std::nullopt;
         state.prompter.Message(QStringLiteral(u"「") + needle + QStringLiteral(u"」見つかりませんでした。"));
         return hit;
     }
@@ -329,13 +387,12 @@ std::optional<int> DialogSearchUp(AppState& state, SearchView& view)
     OpenDocument& doc = state.doc;
     const int64_t saved = doc.TopLine;
     doc.TopLine = int64_t(view.CaretLine()) - 1;
-    int hit;
-    {
-        BusyPointer busy(view);
-        hit = SearchBackward(state);
-    }
+    const CommandSearch search = RunCommandSearch(state, view, false);
+    const int hit = search.hit;
     if (hit <= 0) {
         doc.TopLine = saved;
+        if (search.cancelled)
+            return std::nullopt;
         state.prompter.Message(NotFoundMessage(needle));
         return hit;
     }
@@ -368,13 +425,16 @@ SearchResults BuildResultList(AppState& state, SearchView& view,
     view.SetStatusText(QStringLiteral(u"検索中です。"));
     YieldToEventLoopNow();
 
-    LineSearch search(state);
+    LineSearch search(state, &view);
+    search.CountProgressFrom(1);
     try {
         LineNumber line = 1;
         while (line <= doc.LineCount) {
             doc.TopLine = line;
-            if (search.Forward() <= 0)
+            if (search.Forward() <= 0) {
+                results.cancelled = search.Cancelled();
                 break;
+            }
             const LineNumber found = LineNumber(doc.TopLine);
             if (int(results.lines.size()) == kResultTableSize) {
                 // The table is full: the last line it took is given up with it, so that the
@@ -391,8 +451,13 @@ SearchResults BuildResultList(AppState& state, SearchView& view,
             // The entry that fills the table is shown once it is known to stay.
             if (int(results.lines.size()) < kResultTableSize && onEntry)
                 onEntry(found, search.FoundText());
-            if (found % 100 == 0)
+            if (found % 100 == 0) {
                 YieldToEventLoop();
+                if (!search.Going(found, 1, LineNumber(doc.LineCount))) {
+                    results.cancelled = true;
+                    break;
+                }
+            }
             line = found + 1;
         }
     } catch (const RuntimeError& e) {
@@ -408,6 +473,8 @@ SearchResults BuildResultList(AppState& state, SearchView& view,
     doc.TopLine = savedTop;
     view.SetBusyCursor(false);
     results.heading = ResultHeading(search.Needle(), qint64(results.lines.size()));
+    if (results.cancelled)
+        results.heading += QStringLiteral(u"（検索を中止しました）");
     view.SetStatusText(savedStatus);
     return results;
 }

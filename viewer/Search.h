@@ -27,6 +27,9 @@ public:
     virtual void Select(int start, int length) { (void)start; (void)length; }
     // Sets VScroll1; its change handler sets TopLine and redraws when the value changes.
     virtual void SetScrollValue(int value) { (void)value; }
+    // Draws the screen from TopLine as it is and sets VScroll1 to match, without letting the
+    // scroll bar move TopLine.
+    virtual void ShowTopLine() {}
     // Enables the text area and gives it the focus.
     virtual void FocusText() {}
     virtual bool TextEnabled() const { return false; }
@@ -36,6 +39,9 @@ public:
     virtual void SetBusyCursor(bool busy) { (void)busy; }
     virtual QString StatusText() const { return {}; }
     virtual void SetStatusText(const QString& text) { (void)text; }
+    // How far a search over the document got, 0..99 % of the lines it has to look at; told
+    // between blocks of lines when the share changed (the window shows it in panel 1).
+    virtual void ShowSearchProgress(int percent) { (void)percent; }
 };
 
 // One search over the document with the search text and mode taken when it starts. The
@@ -44,7 +50,10 @@ public:
 // A run keeps its block of lines between calls (the result list calls it once per hit).
 class LineSearch {
 public:
-    explicit LineSearch(AppState& state);
+    // With `progress` the search tells it how far it got. A search stops early (Cancelled)
+    // when its run is cancelled: BusyFlag cleared while a LongRun goes on (Escape, or the
+    // window closed); without a run nothing cancels it.
+    explicit LineSearch(AppState& state, SearchView* progress = nullptr);
 
     // SearchHit: −1 empty search text, 0 not found, else the 1-based position of the first
     // occurrence in the found line's text.
@@ -53,6 +62,14 @@ public:
     // The text of the line last found, line end included.
     const QString& FoundText() const { return foundText_; }
     const QString& Needle() const { return needle_; }
+    // The last Forward or Backward stopped on a cancel, not at the end of the range.
+    bool Cancelled() const { return cancelled_; }
+    // Progress is counted from this line on instead of the line each Forward starts at
+    // (the result list runs one Forward per hit).
+    void CountProgressFrom(LineNumber line) { progressFrom_ = line; }
+    // Between steps: tells the progress at `line` of first..last; false on a cancel.
+    bool Going(LineNumber line, LineNumber first, LineNumber last);
+    bool ShowedProgress() const { return shownPercent_ >= 0; }
 
 private:
     bool UseBlock(LineNumber n, bool forwards);
@@ -65,6 +82,10 @@ private:
     bool matcherUtf16_;
     TextEncoding matcherEncoding_;  // the encoding the matcher's byte pattern is for
     QString foundText_;
+    SearchView* progress_;
+    bool cancelled_ = false;
+    LineNumber progressFrom_ = 0;
+    int shownPercent_ = -1;
 };
 
 // The engines on their own (each a fresh LineSearch); they set state.SearchHit.
@@ -92,7 +113,7 @@ void MenuSearchDown(AppState& state, SearchView& view);
 void MenuSearchUp(AppState& state, SearchView& view);
 
 // The search dialog's buttons, relative to the caret line. They return the SearchHit of the
-// run, or std::nullopt when nothing was searched.
+// run, or std::nullopt when nothing was searched or the search was cancelled.
 std::optional<int> DialogSearchDown(AppState& state, SearchView& view);
 std::optional<int> DialogSearchUp(AppState& state, SearchView& view);
 
@@ -104,12 +125,15 @@ struct SearchResults {
     QStringList texts;              // the entries: each found line's text, line end included
     QString heading;                // Label4
     bool full = false;              // a 65,534th line was found
+    bool cancelled = false;         // stopped by a cancel: the lines found until then
 };
 // "「X」の検索結果は 1,234行発見しました。"
 QString ResultHeading(const QString& text, qint64 count);
 // " 65532行以上は扱えません。"
 QString ResultLimitMessage();
-// Builds the list for the search text: status panel 1 shows "検索中です。" meanwhile,
+// Builds the list for the search text: status panel 1 shows "検索中です。" meanwhile (with
+// the share done once the search has gone on for a block of lines; a cancel ends it with
+// the lines found so far and says so in the heading),
 // `onEntry` receives each entry as it is found, the limit message is shown when the table
 // overflows, TopLine is restored and SearchListOpen set.
 SearchResults BuildResultList(AppState& state, SearchView& view,

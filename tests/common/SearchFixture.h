@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace kolbran::test {
@@ -50,6 +51,12 @@ public:
         status = text;
         statusHistory.append(text);
     }
+    void ShowSearchProgress(int percent) override
+    {
+        progress.append(percent);
+        if (onProgress)
+            onProgress(percent);
+    }
 
     int64_t Possible() const
     {
@@ -84,6 +91,8 @@ public:
     int busyCount = 0;
     QString status;
     QStringList statusHistory;
+    QList<int> progress;                 // the shares a search told, in order
+    std::function<void(int)> onProgress;  // what the user does meanwhile
 
 private:
     AppState& state_;
@@ -106,6 +115,7 @@ public:
     void SetBusyCursor(bool busy) override { v_.SetBusyCursor(busy); }
     QString StatusText() const override { return v_.StatusText(); }
     void SetStatusText(const QString& text) override { v_.SetStatusText(text); }
+    void ShowSearchProgress(int percent) override { v_.ShowSearchProgress(percent); }
 
 private:
     FakeSearchView& v_;

@@ -1,6 +1,9 @@
 // The search engines, the placing of a found line and the menu searches.
 #include "common/SearchFixture.h"
 #include "core/CodePage.h"
+#include "core/LongRun.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -330,4 +333,87 @@ TEST(MenuSearchTest, UpSelectsInTheFoundLineOfAUtf16Document)
     MenuSearchUp(f.state, f.view);
     EXPECT_EQ(f.state.doc.TopLine, 19);
     EXPECT_EQ(f.view.selStart, 3 + 7 + 3 + 2);  // lines 19, 20 and 21 come before it
+}
+
+namespace {
+
+// 20,000 lines of about 120 bytes (some ten read blocks), "needle" on the lines given.
+QByteArray ManyBlocks(const std::function<bool(int)>& hit)
+{
+    QByteArray bytes;
+    const QByteArray filler(120, 'x');
+    for (int n = 1; n <= 20000; ++n)
+        bytes += (hit(n) ? QByteArray("needle ") : QByteArray()) + filler + "\r\n";
+    return bytes;
+}
+
+}  // namespace
+
+// A search over many blocks tells how far it got; panel 1 gets its text back afterwards.
+// Without a run going (kolbran-tool), nothing cancels it.
+TEST(SearchProgressTest, SharesGrowAndTheStatusComesBack)
+{
+    SearchFixture f;
+    ASSERT_TRUE(f.Open(ManyBlocks([](int n) { return n == 19999; })));
+    f.state.SearchString = QStringLiteral("needle");
+    f.view.status = QStringLiteral("UTF-8");
+    f.state.BusyFlag = false;  // cleared, but no run goes on: nothing to cancel
+    MenuSearchDown(f.state, f.view);
+    EXPECT_EQ(f.state.doc.TopLine, 20000 - 32 + 1);  // the last screen shows line 19,999
+    ASSERT_GE(f.view.progress.size(), 5);
+    for (qsizetype i = 0; i < f.view.progress.size(); ++i) {
+        EXPECT_GE(f.view.progress[i], 0);
+        EXPECT_LE(f.view.progress[i], 99);
+        if (i > 0)
+            EXPECT_GT(f.view.progress[i], f.view.progress[i - 1]);
+    }
+    EXPECT_GE(f.view.progress.back(), 90);
+    EXPECT_EQ(f.view.status, QStringLiteral("UTF-8"));
+
+    // The list counts its share from line 1, across its many searches.
+    f.view.progress.clear();
+    const SearchResults r = BuildResultList(f.state, f.view);
+    EXPECT_EQ(r.lines, std::vector<LineNumber>{19999});
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_GE(f.view.progress.back(), 90);
+}
+
+// A cancel (BusyFlag cleared while the search's run goes on) stops every search at its next
+// step: the view stays where it was and nothing is said; the list keeps the lines found so
+// far and its heading says it was stopped.
+TEST(SearchProgressTest, CancelStopsTheSearches)
+{
+    SearchFixture f;
+    ASSERT_TRUE(f.Open(ManyBlocks([](int n) { return n % 10 == 0; })));
+    f.state.doc.TopLine = 1;
+    f.view.status = QStringLiteral("UTF-8");
+    LongRun run(f.state);
+    f.view.onProgress = [&](int) { f.state.BusyFlag = false; };
+
+    // A text found nowhere: not found would be said, a cancel says nothing.
+    f.state.SearchString = QStringLiteral("absent");
+    for (int i = 0; i < 2; ++i) {
+        f.state.BusyFlag = true;
+        f.view.progress.clear();
+        f.state.doc.TopLine = 1;
+        if (i == 0)
+            MenuSearchDown(f.state, f.view);
+        else
+            EXPECT_EQ(DialogSearchDown(f.state, f.view), std::nullopt);
+        EXPECT_FALSE(f.view.progress.isEmpty());
+        EXPECT_EQ(f.state.doc.TopLine, 1);
+        EXPECT_EQ(f.view.status, QStringLiteral("UTF-8"));
+    }
+    EXPECT_TRUE(f.prompter.Messages().isEmpty());
+
+    f.state.SearchString = QStringLiteral("needle");
+    f.state.BusyFlag = true;
+    const SearchResults r = BuildResultList(f.state, f.view);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.lines.empty());
+    EXPECT_LT(r.lines.size(), size_t(2000));
+    for (size_t i = 0; i < r.lines.size(); ++i)
+        EXPECT_EQ(r.lines[i], LineNumber(10 * (i + 1)));
+    EXPECT_EQ(r.heading, ResultHeading(QStringLiteral("needle"), qint64(r.lines.size())) +
+                             QStringLiteral(u"（検索を中止しました）"));
 }

@@ -1,5 +1,7 @@
 #include "viewer/ui/KenIchi.h"
 
+#include "viewer/ui/SearchWindows.h"
+
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
@@ -114,8 +116,14 @@ void KenIchi::AddEntry(LineNumber line, const QString& text)
 void KenIchi::Form_Load()
 {
     building_ = true;
-    const SearchResults results = BuildResultList(
-        state_, *view_, [this](LineNumber line, const QString& text) { AddEntry(line, text); });
+    SearchResults results;
+    {
+        SearchRun run(state_);
+        for (QObject* command : {Command2, Command3, Command4})
+            run.Disable(command);
+        results = BuildResultList(
+            state_, *view_, [this](LineNumber line, const QString& text) { AddEntry(line, text); });
+    }
     building_ = false;
     Label4->setText(results.heading);
     if (closePending_)
@@ -177,6 +185,7 @@ void KenIchi::closeEvent(QCloseEvent* event)
     // The list is still being built: it closes once the search is done.
     if (building_) {
         closePending_ = true;
+        state_.BusyFlag = false;  // the search stops at its next step
         event->ignore();
         return;
     }

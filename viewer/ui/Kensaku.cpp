@@ -1,5 +1,7 @@
 #include "viewer/ui/Kensaku.h"
 
+#include "viewer/ui/SearchWindows.h"
+
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/Twips.h"
@@ -108,6 +110,9 @@ void Kensaku::Command1_Click()
     if (!TakeSearchText())
         return;
     try {
+        SearchRun run(state_);
+        for (QObject* command : {Command1, Command2, Command4})
+            run.Disable(command);
         if (DialogSearchDown(state_, *view_) == 0)
             Text1->setFocus();
     } catch (const RuntimeError& e) {
@@ -120,6 +125,9 @@ void Kensaku::Command2_Click()
     if (!TakeSearchText())
         return;
     try {
+        SearchRun run(state_);
+        for (QObject* command : {Command1, Command2, Command4})
+            run.Disable(command);
         if (DialogSearchUp(state_, *view_) == 0)
             Text1->setFocus();
     } catch (const RuntimeError& e) {

@@ -208,6 +208,7 @@ private:
     int charWidth_ = 8;
     int windowHeight_ = 0;
     int listWidth_ = 60;
+    int listWidthNeeded_ = 0;  // the width the line numbers needed at the last refresh
     int lastScrollValue_ = 1;
     int64_t shownCaretLine_ = -1;
     int64_t shownCaretColumn_ = -1;

@@ -83,6 +83,7 @@ std::vector<CommandRow> LogFileCommandTable::Rows(LogFile& w)
         {"Menu_Sea_Sea", "Sear", false, Tool("Menu_Sea_Sea")},
         {"Menu_Sea_Down", "Down", false, Tool("Menu_Sea_Down")},
         {"Menu_Sea_Up", "Up", false, Tool("Menu_Sea_Up")},
+        {"Menu_Edit_Goto", nullptr, false, Tool("Menu_Edit_Goto")},
         {"Menu_Sea_Dump", nullptr, false, Tool("Menu_Sea_Dump")},
         {"Menu_Disp_Tool", nullptr, true, [&w](LogFile&) { w.ToggleBar(0); }},
         {"Menu_Disp_Memo", nullptr, true, [&w](LogFile&) { w.ToggleBar(1); }},

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QPixmap>
 #include <QApplication>
 #include <QLabel>
@@ -74,6 +75,10 @@ void LogFile::BuildMenus()
     AddItem(Menu_Edit, QStringLiteral("Menu_Sea_Sea"), QStringLiteral(u"検索(&K)..."));
     AddItem(Menu_Edit, QStringLiteral("Menu_Sea_Down"), QStringLiteral(u"下方向に検索(&D)"));
     AddItem(Menu_Edit, QStringLiteral("Menu_Sea_Up"), QStringLiteral(u"上方向に検索(&U)"));
+    // Ctrl+G: the G key already stays with the text (行コピー's access key), so the shortcut
+    // reaches the window from the text as from anywhere else.
+    AddItem(Menu_Edit, QStringLiteral("Menu_Edit_Goto"), QStringLiteral(u"行へ移動(&J)..."))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     AddSeparator(Menu_Edit);
     AddItem(Menu_Edit, QStringLiteral("Menu_Sea_Dump"), QStringLiteral(u"部分バイナリ表示(&B)"));
     connect(Menu_Edit, &QMenu::aboutToShow, this, &LogFile::Menu_Edit_Opening);

@@ -89,6 +89,17 @@ void LogFile::DispR()
             entry->setSizeHint(QSize(0, lineHeight_));
         }
         List1->setUpdatesEnabled(true);
+        // A count that grew after the open (a scan still going, a growing file) gains a
+        // digit: the column widens for it rather than clip the numbers (a width chosen by
+        // hand stays until the count needs more).
+        const int needed = LineNumberListWidth();
+        if (needed != listWidthNeeded_) {
+            listWidthNeeded_ = needed;
+            if (needed > listWidth_) {
+                listWidth_ = needed;
+                LayOutWidths();
+            }
+        }
     }
     Text1->setPlainText(ShowLoneLineBreaks(screen.text));
 }

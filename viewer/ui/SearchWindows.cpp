@@ -3,12 +3,14 @@
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/ui/WindowRegistry.h"
+#include "viewer/GoToLine.h"
 #include "viewer/Search.h"
 #include "viewer/ui/KenIchi.h"
 #include "viewer/ui/Kensaku.h"
 #include "viewer/ui/LogFile.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
@@ -55,6 +57,11 @@ public:
         if (window_)
             window_->SetScrollValue(value);
     }
+    void ShowTopLine() override
+    {
+        if (window_)
+            window_->ScrollToTopLine();
+    }
     void FocusText() override
     {
         if (!text_)
@@ -80,6 +87,11 @@ public:
             window_->SetBusyCursor(busy);
     }
     QString StatusText() const override { return window_ ? window_->StatusPanel(1) : QString(); }
+    void ShowSearchProgress(int percent) override
+    {
+        if (window_)
+            window_->SetStatusPanel(1, QStringLiteral(u"検索中です。 %1 %（Esc で中止）").arg(percent));
+    }
     void SetStatusText(const QString& text) override
     {
         if (window_)
@@ -131,6 +143,25 @@ void Guarded(AppState& state, F&& f)
 
 }  // namespace
 
+SearchRun::SearchRun(AppState& state) : state_(state), run_(state)
+{
+    qApp->installEventFilter(this);
+}
+
+SearchRun::~SearchRun()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool SearchRun::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        state_.BusyFlag = false;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 std::unique_ptr<SearchView> MainWindowSearchView(QWidget* mainWindow)
 {
     return std::make_unique<LogFileSearchView>(qobject_cast<LogFile*>(mainWindow));
@@ -173,13 +204,21 @@ void RegisterSearchWindows(AppState& state)
     state.WindowCommands[QStringLiteral("Menu_Sea_Down")] = [&state](QWidget* parent) {
         Guarded(state, [&] {
             const auto view = MainWindowSearchView(parent);
+            SearchRun run(state);
             MenuSearchDown(state, *view);
         });
     };
     state.WindowCommands[QStringLiteral("Menu_Sea_Up")] = [&state](QWidget* parent) {
         Guarded(state, [&] {
             const auto view = MainWindowSearchView(parent);
+            SearchRun run(state);
             MenuSearchUp(state, *view);
+        });
+    };
+    state.WindowCommands[QStringLiteral("Menu_Edit_Goto")] = [&state](QWidget* parent) {
+        Guarded(state, [&] {
+            const auto view = MainWindowSearchView(parent);
+            MenuGoToLine(state, *view);
         });
     };
 }

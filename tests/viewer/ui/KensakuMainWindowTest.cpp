@@ -184,6 +184,30 @@ private Q_SLOTS:
         QTRY_VERIFY(list.isNull() && dialog.isNull());
         QVERIFY(!v.state.settings.SearchListOpen);
     }
+
+    // A search started from a window is a run: the main window's menus wait, Escape pressed
+    // anywhere clears BusyFlag (the search stops at its next step), and afterwards Escape is
+    // the windows' own again.
+    void escapeCancelsASearchRun()
+    {
+        Viewer v;
+        LogFile& w = v.Open(Lines(100, {3}));
+        QAction* edit = w.MenuItem(QStringLiteral("Menu_Edit"));
+        QVERIFY(edit->isEnabled());
+        const bool before = v.state.BusyFlag;
+        {
+            SearchRun run(v.state);
+            QVERIFY(v.state.BusyFlag);
+            QVERIFY(!edit->isEnabled());
+            QTest::keyClick(v.Text1(), Qt::Key_Escape);
+            QVERIFY(!v.state.BusyFlag);
+        }
+        QCOMPARE(v.state.BusyFlag, before);
+        QVERIFY(edit->isEnabled());
+        v.state.BusyFlag = true;
+        QTest::keyClick(v.Text1(), Qt::Key_Escape);
+        QVERIFY(v.state.BusyFlag);
+    }
 };
 
 QTEST_MAIN(KensakuMainWindowTest)
