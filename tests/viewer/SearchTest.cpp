@@ -364,8 +364,9 @@ TEST(SearchProgressTest, SharesGrowAndTheStatusComesBack)
     for (qsizetype i = 0; i < f.view.progress.size(); ++i) {
         EXPECT_GE(f.view.progress[i], 0);
         EXPECT_LE(f.view.progress[i], 99);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(f.view.progress[i], f.view.progress[i - 1]);
+        }
     }
     EXPECT_GE(f.view.progress.back(), 90);
     EXPECT_EQ(f.view.status, QStringLiteral("UTF-8"));
