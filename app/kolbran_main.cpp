@@ -8,6 +8,7 @@
 #include "core/ui/AccessKeys.h"
 #include "core/ui/ProgramStyle.h"
 #include "core/ui/QtPrompter.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/WindowRegistry.h"
 #include "generators/ui/GeneratorsWindows.h"
 #include "viewer/ui/LogFile.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     // Qt's notes for developers ("Corrupt JPEG data…") are not the user's business.
     kolbran::KeepQtLogOutOfView();
     kolbran::ApplyProgramStyle(app);
+    kolbran::KeepWindowsInsideScreen();
     kolbran::AccessKeys::Install(app);
     // Dates and numbers Qt's own controls write are Japanese, like the program's texts.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

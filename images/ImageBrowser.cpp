@@ -182,4 +182,9 @@ QString PartialPictureMessage(const QString& path)
            QStringLiteral(u"」は壊れているため、画像の一部だけを読み込みました。");
 }
 
+QString PartialPictureNote()
+{
+    return QStringLiteral(u"（壊れているため一部だけ）");
+}
+
 }  // namespace kolbran

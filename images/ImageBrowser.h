@@ -79,5 +79,7 @@ inline constexpr int kPictureAllocationLimitMb = 1024;
 QImage LoadPicture(const QString& path, bool* partial = nullptr);
 // What the windows say of a picture that loaded only in part.
 QString PartialPictureMessage(const QString& path);
+// The same said after the picture's size where a preview shows it.
+QString PartialPictureNote();
 
 }  // namespace kolbran

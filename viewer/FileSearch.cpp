@@ -95,7 +95,8 @@ __attribute__((target("avx2"))) bool ForEachByteOfAvx2(const uint8_t* v, int64_t
 struct LineCount {
     int64_t lineStart;  // view offset where the line in progress began
     int64_t lines;      // line ends counted so far
-    bool tooFar;        // some line's CR LF lies beyond the first 4,095 bytes of its chunk
+    bool tooFar;        // some line's end lies beyond the first bytes of its chunk
+    uint8_t end = 0;    // the one-byte line end (LF or CR); 0 for CR LF
 };
 
 // Windows of 64 bytes from `from` while they hold no possible start of the text (its first
@@ -130,16 +131,31 @@ __attribute__((target("avx2"))) inline uint64_t CrLfPairs64Avx2(const uint8_t* v
                << 32;
 }
 
+// The line ends among the 64 bytes at v + x: CR LF pairs (bit at the CR), or with `Single`
+// the bytes equal to `end`.
+template <bool Single>
+__attribute__((target("avx2"))) inline uint64_t LineEnds64Avx2(const uint8_t* v, int64_t x,
+                                                               __m256i a0, __m256i a1, __m256i end)
+{
+    if constexpr (Single)
+        return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, end)))) |
+               uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, end)))) << 32;
+    else
+        return CrLfPairs64Avx2(v, x, a0, a1);
+}
+
 // The wide loop's fast part: whole segments from `from` that hold no possible start of the
 // text and at least one CR LF pair each, counted in vector registers only. Returns the
 // offset reached; `c` moves on as CountWindowsAvx2's does (lineStart exactly).
-template <int F, int L>
+template <bool Single, int F, int L>
 __attribute__((target("avx2,popcnt,lzcnt,bmi"))) int64_t
 CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
                   const std::vector<int>& first, const std::vector<int>& last, int64_t k,
                   int64_t maxDistance, int64_t maxLines, LineCount& c)
 {
     const __m256i cr = _mm256_set1_epi8(0x0D), lf = _mm256_set1_epi8(0x0A);
+    const __m256i endSet = _mm256_set1_epi8(char(c.end));
+    constexpr int64_t endLength = Single ? 1 : 2;
     const __m256i zero = _mm256_setzero_si256();
     __m256i firstSet[F > 0 ? F : 1], lastSet[L > 0 ? L : 1];
     for (int i = 0; i < F; ++i)
@@ -174,10 +190,14 @@ CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
                 }
                 found = _mm256_or_si256(found, f);
             }
-            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 1));
-            // Each pair's byte is all ones: subtracting it counts it (at most 32 a byte).
-            count = _mm256_sub_epi8(
-                count, _mm256_and_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(l, lf)));
+            // Each line end's byte is all ones: subtracting it counts it (at most 32 a byte).
+            if constexpr (Single) {
+                count = _mm256_sub_epi8(count, _mm256_cmpeq_epi8(a, endSet));
+            } else {
+                const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 1));
+                count = _mm256_sub_epi8(
+                    count, _mm256_and_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(l, lf)));
+            }
         }
         if constexpr (F > 0) {
             if (!_mm256_testz_si256(found, found))
@@ -191,7 +211,7 @@ CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
             break;
         lines += n;
         lastSegment = w;
-        lineStartBound = w + 2;
+        lineStartBound = w + endLength;
         w += kSegment;
     }
     if (lastSegment >= 0) {
@@ -199,9 +219,9 @@ CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
         for (int64_t x = w - 64;; x -= 64) {
             const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
             const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 32));
-            const uint64_t pairs = CrLfPairs64Avx2(v, x, a0, a1);
+            const uint64_t pairs = LineEnds64Avx2<Single>(v, x, a0, a1, endSet);
             if (pairs != 0) {
-                c.lineStart = x + 63 - std::countl_zero(pairs) + 2;
+                c.lineStart = x + 63 - std::countl_zero(pairs) + endLength;
                 break;
             }
         }
@@ -216,25 +236,31 @@ using CountSegmentsFunction = int64_t (*)(const uint8_t*, int64_t, int64_t, int6
 
 // The segment loop made for `firstCount` first and `lastCount` last bytes; none past four
 // (the window loop alone takes those).
-CountSegmentsFunction ChooseCountSegments(int firstCount, int lastCount)
+template <bool Single> CountSegmentsFunction ChooseCountSegments(int firstCount, int lastCount)
 {
     static constexpr CountSegmentsFunction kTable[5][5] = {
-        {CountSegmentsAvx2<0, 0>, CountSegmentsAvx2<0, 0>, CountSegmentsAvx2<0, 0>,
-         CountSegmentsAvx2<0, 0>, CountSegmentsAvx2<0, 0>},
-        {CountSegmentsAvx2<1, 0>, CountSegmentsAvx2<1, 1>, CountSegmentsAvx2<1, 2>,
-         CountSegmentsAvx2<1, 3>, CountSegmentsAvx2<1, 4>},
-        {CountSegmentsAvx2<2, 0>, CountSegmentsAvx2<2, 1>, CountSegmentsAvx2<2, 2>,
-         CountSegmentsAvx2<2, 3>, CountSegmentsAvx2<2, 4>},
-        {CountSegmentsAvx2<3, 0>, CountSegmentsAvx2<3, 1>, CountSegmentsAvx2<3, 2>,
-         CountSegmentsAvx2<3, 3>, CountSegmentsAvx2<3, 4>},
-        {CountSegmentsAvx2<4, 0>, CountSegmentsAvx2<4, 1>, CountSegmentsAvx2<4, 2>,
-         CountSegmentsAvx2<4, 3>, CountSegmentsAvx2<4, 4>},
+        {CountSegmentsAvx2<Single, 0, 0>, CountSegmentsAvx2<Single, 0, 0>,
+         CountSegmentsAvx2<Single, 0, 0>, CountSegmentsAvx2<Single, 0, 0>,
+         CountSegmentsAvx2<Single, 0, 0>},
+        {CountSegmentsAvx2<Single, 1, 0>, CountSegmentsAvx2<Single, 1, 1>,
+         CountSegmentsAvx2<Single, 1, 2>, CountSegmentsAvx2<Single, 1, 3>,
+         CountSegmentsAvx2<Single, 1, 4>},
+        {CountSegmentsAvx2<Single, 2, 0>, CountSegmentsAvx2<Single, 2, 1>,
+         CountSegmentsAvx2<Single, 2, 2>, CountSegmentsAvx2<Single, 2, 3>,
+         CountSegmentsAvx2<Single, 2, 4>},
+        {CountSegmentsAvx2<Single, 3, 0>, CountSegmentsAvx2<Single, 3, 1>,
+         CountSegmentsAvx2<Single, 3, 2>, CountSegmentsAvx2<Single, 3, 3>,
+         CountSegmentsAvx2<Single, 3, 4>},
+        {CountSegmentsAvx2<Single, 4, 0>, CountSegmentsAvx2<Single, 4, 1>,
+         CountSegmentsAvx2<Single, 4, 2>, CountSegmentsAvx2<Single, 4, 3>,
+         CountSegmentsAvx2<Single, 4, 4>},
     };
     if (firstCount > 4 || lastCount > 4)
         return nullptr;
     return kTable[firstCount][firstCount == 0 ? 0 : lastCount];
 }
 
+template <bool Single>
 __attribute__((target("avx2,popcnt,lzcnt,bmi"))) int64_t
 CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
                  const std::vector<int>& first, const std::vector<int>& last, int64_t k,
@@ -252,7 +278,9 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
     // After a run of windows without a possible start the whole segments are tried: where
     // possible starts are many they would mostly be read twice.
     const CountSegmentsFunction segments =
-        ChooseCountSegments(int(first.size()), int(last.size()));
+        ChooseCountSegments<Single>(int(first.size()), int(last.size()));
+    const __m256i endSet = _mm256_set1_epi8(char(c.end));
+    constexpr int64_t endLength = Single ? 1 : 2;
     int64_t w = from;
     int64_t lineStart = c.lineStart, lines = c.lines;
     bool tooFar = false;
@@ -292,14 +320,14 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
             if (!_mm256_testz_si256(f, f))
                 break;
         }
-        const uint64_t pairs = CrLfPairs64Avx2(v, w, a0, a1);
+        const uint64_t pairs = LineEnds64Avx2<Single>(v, w, a0, a1, endSet);
         const int64_t n = std::popcount(pairs);
         if (lines + n >= maxLines)
             break;
         // With no pair, the first is taken at w + 64 and the line start kept.
         const int64_t firstPair = w + std::countr_zero(pairs);
         tooFar |= pairs != 0 && firstPair - lineStart > maxDistance;
-        lineStart = pairs != 0 ? w + 63 - std::countl_zero(pairs) + 2 : lineStart;
+        lineStart = pairs != 0 ? w + 63 - std::countl_zero(pairs) + endLength : lineStart;
         lines += n;
     }
     c.lineStart = lineStart;
@@ -327,9 +355,31 @@ constexpr int64_t kViewBytes = 8 * 1024 * 1024;
 constexpr int64_t kViewsPerMapping = 8;
 constexpr int64_t kStepBytes = 128 * 1024;  // at most 4 GiB: pairs are 32-bit offsets
 
-// A line whose CR LF lies within the first 4,095 bytes of its chunk ends there; any other
-// line is cut by the chunk rules, which this pass does not follow.
+// A line whose CR LF lies within the first 4,095 bytes of its chunk ends there (an LF or CR
+// line end: within all 4,096); any other line is cut by the chunk rules, which this pass does
+// not follow.
 constexpr int64_t kNearestLineEnd = kChunkSize - 2;
+
+// The line ends of a one-byte line end `end` in [data, data + length), as CountCrLfPairs
+// counts pairs.
+CrLfCount CountEndBytes(const uint8_t* data, int64_t length, uint8_t end, int64_t lineStart,
+                        int64_t maxDistance)
+{
+    CrLfCount c;
+    c.lastEnd = lineStart;
+    for (const uint8_t* q = data; length > 0;) {
+        const auto* at =
+            static_cast<const uint8_t*>(std::memchr(q, end, size_t(data + length - q)));
+        if (!at)
+            break;
+        const int64_t i = at - data;
+        c.tooFar |= i - c.lastEnd > maxDistance;
+        c.lastEnd = i + 1;
+        ++c.count;
+        q = at + 1;
+    }
+    return c;
+}
 
 // A line that may hold the text: its number and its bytes, copied out of the view.
 struct CandidateLine {
@@ -346,6 +396,10 @@ struct Pass {
     int64_t overlap = 0;  // bytes a candidate may reach past its start
     int64_t stepBytes = kStepBytes;
     bool record = true;   // false once the result list is full
+    // The line end: CR LF, or the one byte LF or CR (`endByte`, 0 for CR LF).
+    uint8_t endByte = 0;
+    int64_t endLength = 2;
+    int64_t nearestLineEnd = kNearestLineEnd;
 
     // The view: file bytes [viewStart, viewStart + viewLength).
     const uint8_t* view = nullptr;
@@ -414,21 +468,25 @@ struct Pass {
         auto event = [&](int64_t i) {
             if (first[v[i]] && matcher->MayStartAt(chars, qsizetype(viewLength), qsizetype(i)))
                 lineHasCandidate = true;
-            if (v[i] != 0x0D || i + 1 >= viewLength || v[i + 1] != 0x0A)
+            if (endByte != 0) {
+                if (v[i] != endByte)
+                    return true;
+            } else if (v[i] != 0x0D || i + 1 >= viewLength || v[i + 1] != 0x0A)
                 return true;
             const int64_t cr = viewStart + i;
-            if (cr - lineStart > kNearestLineEnd) {
+            if (cr - lineStart > nearestLineEnd) {
                 cannotTell = true;
                 return false;
             }
             // A candidate may begin at the LF, which is still part of this line.
-            if (first[0x0A] && matcher->MayStartAt(chars, qsizetype(viewLength), qsizetype(i + 1)))
+            if (endByte == 0 && first[0x0A] &&
+                matcher->MayStartAt(chars, qsizetype(viewLength), qsizetype(i + 1)))
                 lineHasCandidate = true;
             if (lineHasCandidate) {
-                Keep(lineStart, cr + 2);
+                Keep(lineStart, cr + endLength);
                 lineHasCandidate = false;
             }
-            lineStart = cr + 2;
+            lineStart = cr + endLength;
             if (++lineNumber == LineIndex::kMemoryCapacity) {
                 overLimit = lineStart < fileLength;
                 finished = true;
@@ -453,10 +511,14 @@ struct Pass {
             // byte.
             while (from < to) {
                 if (!lineHasCandidate) {
-                    LineCount c{lineStart - viewStart, 0, false};
-                    from = CountWindowsAvx2(v, from, to, viewLength, *firstBytes, *lastBytes,
-                                            matcher->PatternBytes(), kNearestLineEnd,
-                                            LineIndex::kMemoryCapacity - lineNumber, c);
+                    LineCount c{lineStart - viewStart, 0, false, endByte};
+                    from =
+                        (endByte != 0
+                             ? CountWindowsAvx2<true>
+                             : CountWindowsAvx2<false>)(v, from, to, viewLength, *firstBytes,
+                                                        *lastBytes, matcher->PatternBytes(),
+                                                        nearestLineEnd,
+                                                        LineIndex::kMemoryCapacity - lineNumber, c);
                     if (c.tooFar) {
                         cannotTell = true;
                         return false;
@@ -495,12 +557,16 @@ struct Pass {
         while (pos < scanEnd) {
             const int64_t stepEnd = std::min(scanEnd, pos + stepBytes);
             // The pairs whose CR lies in [pos, stepEnd): the LF may be the byte after.
-            const int64_t reach = std::min(stepEnd + 1, viewEnd) - pos;
+            const int64_t reach =
+                endByte != 0 ? stepEnd - pos : std::min(stepEnd + 1, viewEnd) - pos;
             int64_t candidate = NextCandidate(pos, stepEnd);
             if (candidate < 0 && !lineHasCandidate) {
                 // No line here is tested: the line ends are only counted.
-                const CrLfCount c = CountCrLfPairs(view + (pos - viewStart), reach,
-                                                   lineStart - pos, kNearestLineEnd);
+                const CrLfCount c = endByte != 0
+                                        ? CountEndBytes(view + (pos - viewStart), reach, endByte,
+                                                        lineStart - pos, nearestLineEnd)
+                                        : CountCrLfPairs(view + (pos - viewStart), reach,
+                                                         lineStart - pos, nearestLineEnd);
                 if (c.tooFar) {
                     cannotTell = true;
                     return;
@@ -517,14 +583,17 @@ struct Pass {
                 }
                 // The memory form's last line ends here: found below with its position.
             }
-            const int64_t count = FindCrLfPairs(view + (pos - viewStart), reach, pairs.get());
+            const int64_t count =
+                endByte != 0
+                    ? FindLineEndBytes(view + (pos - viewStart), reach, endByte, pairs.get())
+                    : FindCrLfPairs(view + (pos - viewStart), reach, pairs.get());
             for (int64_t j = 0; j < count; ++j) {
                 const int64_t cr = pos + pairs[size_t(j)];
-                if (cr - lineStart > kNearestLineEnd) {
+                if (cr - lineStart > nearestLineEnd) {
                     cannotTell = true;
                     return;
                 }
-                const int64_t next = cr + 2;
+                const int64_t next = cr + endLength;
                 if (candidate >= 0 && candidate < next) {
                     lineHasCandidate = true;
                     candidate = NextCandidate(next, stepEnd);
@@ -560,7 +629,8 @@ struct Pass {
             cannotTell = true;
             return;
         }
-        const int64_t end = view[fileLength - 1 - viewStart] == 0x0D ? fileLength - 1 : fileLength;
+        const int64_t end =
+            endByte == 0 && view[fileLength - 1 - viewStart] == 0x0D ? fileLength - 1 : fileLength;
         if (end > lineStart) {
             if (lineHasCandidate)
                 Keep(lineStart, end);
@@ -590,36 +660,46 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     } catch (const RuntimeError&) {
         return std::nullopt;
     }
-    // The pass knows Shift_JIS with CR LF (and tells UTF-16 by its mark): other forms are
-    // opened and searched.
-    if (DetectsTextForm(state.settings) && !ReadTextForm(*file, true).IsLiteral())
+    // The pass knows Shift_JIS and UTF-8 with any line end (and tells UTF-16 by its mark):
+    // the other forms are opened and searched.
+    const TextForm form = DetectsTextForm(state.settings) ? ReadTextForm(*file, true) : TextForm();
+    if (form.encoding != TextEncoding::ShiftJis && form.encoding != TextEncoding::Utf8)
         return std::nullopt;
-    const SearchMatcher matcher(needle, compareMode, false);
+    const SearchMatcher matcher(needle, compareMode, form.encoding);
 
     Pass pass;
     pass.matcher = &matcher;
     pass.fileLength = file->size();
-    // A character takes at most two bytes in Shift_JIS.
-    pass.overlap = 2 * int64_t(needle.size()) + 2;
+    if (form.lineEnd != LineEnd::CrLf) {
+        pass.endByte = form.lineEnd == LineEnd::Lf ? 0x0A : 0x0D;
+        pass.endLength = 1;
+        pass.nearestLineEnd = kChunkSize - 1;
+    }
+    // Line 1 starts after the mark of UTF-8.
+    pass.pos = pass.lineStart = FirstLineStart(form);
+    // A character takes at most two bytes in Shift_JIS, three (a pair of UTF-16 units four)
+    // in UTF-8.
+    pass.overlap = (form.IsUtf8() ? 3 : 2) * int64_t(needle.size()) + 2;
     pass.stepBytes = std::min(kStepBytes, viewBytes);
-    pass.pairs = std::make_unique_for_overwrite<uint32_t[]>(size_t(pass.stepBytes / 2 + 1));
+    pass.pairs = std::make_unique_for_overwrite<uint32_t[]>(size_t(pass.stepBytes + 1));
     // A view starts at the line in progress, at most a chunk before the bytes not yet seen.
     const int64_t capacity = viewBytes + pass.overlap + kChunkSize;
     const auto copy = std::make_unique_for_overwrite<char[]>(size_t(capacity));
     pass.copy = copy.get();
     pass.copyCapacity = capacity;
-    pass.candidateCapacity = size_t(capacity / 2 + 2);
+    pass.candidateCapacity = size_t(capacity / pass.endLength + 2);
     pass.candidates.reserve(pass.candidateCapacity);
     // The one-pass scan where the candidates' first bytes are few, or there are none.
     static const std::vector<int> kNoBytes;
     pass.firstBytes = matcher.NeverFound() ? &kNoBytes : &matcher.FewFirstBytes();
     pass.lastBytes = matcher.NeverFound() ? &kNoBytes : &matcher.FewLastBytes();
     if (matcher.NeverFound() || !matcher.FewFirstBytes().empty()) {
-        pass.events[size_t(pass.eventCount++)] = 0x0D;
+        const uint8_t endEvent = pass.endByte != 0 ? pass.endByte : 0x0D;
+        pass.events[size_t(pass.eventCount++)] = endEvent;
         if (!matcher.NeverFound())
             for (const int b : matcher.FewFirstBytes()) {
                 pass.first[size_t(b)] = true;
-                if (b != 0x0D)
+                if (b != endEvent)
                     pass.events[size_t(pass.eventCount++)] = uint8_t(b);
             }
     }
@@ -631,7 +711,7 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         for (const CandidateLine& c : pass.candidates) {
             if (!pass.record)
                 break;
-            QString text = FromSjis(QByteArrayView(copy.get() + c.offset, c.length));
+            QString text = DecodeText(form, QByteArrayView(copy.get() + c.offset, c.length));
             if (matcher.Find(text) <= 0)
                 continue;
             if (int(results.lines.size()) == kResultTableSize) {
@@ -658,6 +738,9 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     std::optional<PageTableWorker> pages;
     if (pass.fileLength > viewBytes)
         pages.emplace();
+    // Nothing after the mark: no line holds the text.
+    if (pass.pos >= pass.fileLength)
+        pass.finished = true;
     while (!pass.finished && pass.fileLength > 0) {
         // The view [lineStart, pos + viewBytes + overlap); another program may cut the file
         // short meanwhile, which the guard catches.

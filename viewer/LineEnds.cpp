@@ -321,6 +321,11 @@ int64_t FindCrLfPairs(const uint8_t* data, int64_t length, uint32_t* out)
     return kFindPairs(data, length, out);
 }
 
+int64_t FindLineEndBytes(const uint8_t* data, int64_t length, uint8_t byte, uint32_t* out)
+{
+    return kFindBytes(data, length, byte, out);
+}
+
 CrLfCount CountCrLfPairs(const uint8_t* data, int64_t length, int64_t lineStart,
                          int64_t maxDistance)
 {

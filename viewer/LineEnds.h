@@ -14,6 +14,9 @@ class PageTableWorker;
 // [data, data + length), in order, written to `out`, which has room for length / 2 + 1
 // entries. Returns the count. length < 2^32.
 int64_t FindCrLfPairs(const uint8_t* data, int64_t length, uint32_t* out);
+// The same for a one-byte line end (LF or CR): the offsets of every `byte` in
+// [data, data + length); `out` has room for length entries.
+int64_t FindLineEndBytes(const uint8_t* data, int64_t length, uint8_t byte, uint32_t* out);
 
 // The CR LF pairs of [data, data + length) counted without their positions, for a pass
 // that only needs the line count: how many there are, the offset just after the last one's

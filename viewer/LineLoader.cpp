@@ -498,10 +498,6 @@ QByteArray ReadDocumentBytes(const AppState& state, FileOffset start, int64_t le
     return bytes;
 }
 
-namespace {
-
-// The ISO-2022-JP shift state where line n starts: ASCII at a line start; for a piece of a
-// line the chunk rules cut, the state the last escape before it in the same line left.
 uint8_t Iso2022StateAtLine(const AppState& state, int64_t n)
 {
     const QByteArray terminator = LineTerminator(state.doc.Form);
@@ -519,8 +515,6 @@ uint8_t Iso2022StateAtLine(const AppState& state, int64_t n)
     }
     return 0;
 }
-
-}  // namespace
 
 TextForm ReadingForm(const OpenDocument& doc)
 {

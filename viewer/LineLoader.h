@@ -63,6 +63,10 @@ void ReadLine(AppState& state, int64_t n);
 // 2 ISO-2022-JP; codes 3 and 9 read as Shift_JIS here).
 TextForm ReadingForm(const OpenDocument& doc);
 
+// The ISO-2022-JP shift state where line n starts: ASCII at a line start; for a piece of a
+// line the chunk rules cut, the state the last escape before it in the same line left.
+uint8_t Iso2022StateAtLine(const AppState& state, int64_t n);
+
 // Up to `length` bytes of the open document from the 1-based position `start` (fewer at
 // the end of the file; nothing without a document).
 QByteArray ReadDocumentBytes(const AppState& state, FileOffset start, int64_t length);

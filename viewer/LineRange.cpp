@@ -4,6 +4,7 @@
 #include "core/CodePage.h"
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
+#include "core/TextForm.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Transforms.h"
 
@@ -81,8 +82,17 @@ RangeBars SetUpRangeBars(int lineRangeMode, LineNumber startLine, LineNumber end
 
 namespace {
 
-// The text of one line's bytes (its line end included) as the copy takes it.
-QString LineTextOf(const AppState& state, QByteArrayView bytes)
+// true when lines are read as ISO-2022-JP in the document's own form: a piece of a line
+// the chunk rules cut then starts in the shift state the piece before left.
+bool CarriesShiftState(const OpenDocument& doc)
+{
+    return !doc.IsUtf16 && !doc.Form.IsLiteral() && !doc.Form.IsUtf8() &&
+           doc.DisplayCode == DisplayCode::Iso2022Jp;
+}
+
+// The text of one line's bytes (its line end included) as the copy takes it; an ISO-2022-JP
+// piece starts in the shift state `isoState`.
+QString LineTextOf(const AppState& state, QByteArrayView bytes, uint8_t isoState = 0)
 {
     const OpenDocument& doc = state.doc;
     if (doc.IsUtf16)
@@ -94,7 +104,7 @@ QString LineTextOf(const AppState& state, QByteArrayView bytes)
     // A document read in its own form converts the line whole, line end included.
     if (!doc.Form.IsLiteral() &&
         (doc.DisplayCode == DisplayCode::EucJp || doc.DisplayCode == DisplayCode::Iso2022Jp))
-        return DecodeText(ReadingForm(doc), bytes);
+        return DecodeText(ReadingForm(doc), bytes, isoState);
     const bool crlf = bytes.endsWith("\r\n");
     QByteArray converted = ConvertLineContent(doc.DisplayCode, bytes.chopped(crlf ? 2 : 0));
     if (crlf)
@@ -111,7 +121,9 @@ QString DocumentLineText(const AppState& state, LineNumber n)
     if (n < 1 || n > state.doc.LineCount)
         return {};
     const FileOffset start = GetLineStart(state, n);
-    return LineTextOf(state, ReadDocumentBytes(state, start, GetLineStart(state, int64_t(n) + 1) - start));
+    return LineTextOf(state,
+                      ReadDocumentBytes(state, start, GetLineStart(state, int64_t(n) + 1) - start),
+                      CarriesShiftState(state.doc) ? Iso2022StateAtLine(state, n) : 0);
 }
 
 LineText CollectLineText(const AppState& state, LineNumber first, LineNumber last, qsizetype limit)
@@ -119,6 +131,9 @@ LineText CollectLineText(const AppState& state, LineNumber first, LineNumber las
     LineText r;
     const LineNumber end = std::min(last, state.doc.LineCount);
     LineNumber n = std::max<LineNumber>(first, 1);
+    const bool carry = CarriesShiftState(state.doc);
+    const QByteArray terminator = LineTerminator(state.doc.Form);
+    uint8_t isoState = carry && n <= end ? Iso2022StateAtLine(state, n) : 0;
     while (n <= end) {
         // One read for as many whole lines as fit in a block (at least one line).
         const FileOffset base = GetLineStart(state, n);
@@ -130,7 +145,11 @@ LineText CollectLineText(const AppState& state, LineNumber first, LineNumber las
             for (; n <= upto; ++n) {
                 const qsizetype from = std::min(qsizetype(GetLineStart(state, n) - base), bytes.size());
                 const qsizetype to = std::min(qsizetype(GetLineStart(state, int64_t(n) + 1) - base), bytes.size());
-                const QString line = LineTextOf(state, QByteArrayView(bytes).sliced(from, std::max<qsizetype>(0, to - from)));
+                const QByteArrayView piece =
+                    QByteArrayView(bytes).sliced(from, std::max<qsizetype>(0, to - from));
+                const QString line = LineTextOf(state, piece, isoState);
+                if (carry)
+                    isoState = piece.endsWith(terminator) ? 0 : Iso2022StateAfter(piece, isoState);
                 if (r.text.size() + line.size() > limit) {
                     r.stoppedAt = n;
                     return r;

@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QTranslator>
@@ -113,6 +114,7 @@ QString InitialPath(const FileDialogRequest& r)
 
 namespace {
 bool boxesLeaveWindowsOpen = false;
+QList<QPointer<QDialog>> waitingBoxes;  // the boxes shown without blocking, still waiting
 
 // Shows a box and waits for its answer, blocking the other windows or not.
 int RunBox(QDialog& box)
@@ -122,8 +124,10 @@ int RunBox(QDialog& box)
     box.setWindowModality(Qt::NonModal);
     QEventLoop wait;
     QObject::connect(&box, &QDialog::finished, &wait, &QEventLoop::quit);
+    waitingBoxes.append(&box);
     box.show();
     wait.exec();
+    waitingBoxes.removeAll(&box);
     return box.result();
 }
 }  // namespace
@@ -141,6 +145,13 @@ BoxesLeaveWindowsOpen::~BoxesLeaveWindowsOpen()
 bool BoxesLeaveWindowsOpen::On()
 {
     return boxesLeaveWindowsOpen;
+}
+
+void BoxesLeaveWindowsOpen::CloseWaiting()
+{
+    for (const QPointer<QDialog>& box : QList<QPointer<QDialog>>(waitingBoxes))
+        if (box)
+            box->reject();
 }
 
 QWidget* QtPrompter::ActiveParent() const

@@ -37,6 +37,9 @@ public:
     BoxesLeaveWindowsOpen(const BoxesLeaveWindowsOpen&) = delete;
     BoxesLeaveWindowsOpen& operator=(const BoxesLeaveWindowsOpen&) = delete;
     static bool On();
+    // Answers every box that waits this way as its close box would (キャンセル, いいえ): for a
+    // window that is closing while a box of its run waits.
+    static void CloseWaiting();
 
 private:
     bool was_;

@@ -19,7 +19,12 @@ QMargins FrameMargins(const QWidget* w);
 QRect InnerGeometryFor(const QWidget* w, const QRect& outer);
 
 // Moves the top-level window `w` so that its outer frame lies inside the available area,
-// first making it smaller where it is larger than the area and its size may change.
+// first making it as large as the area where it is larger (below its minimum or fixed size
+// if need be).
 void KeepInsideScreen(QWidget* w);
+// From now on every window and dialog of the program is kept inside the available area as it
+// shows and once it is framed (KeepInsideScreen; a window with an invokable FitToScreen()
+// lays itself out instead), the way the main window is.
+void KeepWindowsInsideScreen();
 
 }  // namespace kolbran

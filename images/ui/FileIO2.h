@@ -95,6 +95,7 @@ private:
     QString startFolder_;
     int panelMode_ = 0;  // 0 file panel only, 1 image panel shown
     bool pictureLoaded_ = false;
+    bool previewPartial_ = false;  // the previewed picture is damaged: only a part loaded
     float zoom_ = 1.0f;
     uint32_t lastColour_ = 0;  // 0xRRGGBB
     KeyLatch keys_;

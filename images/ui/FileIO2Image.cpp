@@ -186,8 +186,9 @@ bool FileIO2::LoadPreview(const QString& name)
     Image1->resize(0, 0);
     Image1->setEnabled(true);
     YieldToEventLoopNow();
+    previewPartial_ = false;
     try {
-        Picture5 = LoadPicture(name);
+        Picture5 = LoadPicture(name, &previewPartial_);
     } catch (const RuntimeError& e) {
         Label8->setText(e.Description());
         Picture5 = QImage();
@@ -241,7 +242,8 @@ void FileIO2::ApplyScrollLayout(const QSize& shown)
     apply(VScroll1, layout.vertical);
     Image1->move(-HScroll1->value(), -VScroll1->value());
     if (SelFile->text() != QLatin1String("*.bmp"))
-        Label8->setText(PictureSizeText(Picture5.size()));
+        Label8->setText(PictureSizeText(Picture5.size()) +
+                        (previewPartial_ ? PartialPictureNote() : QString()));
 }
 
 void FileIO2::ClearPreview()

@@ -3,6 +3,7 @@
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
 #include "core/CodePage.h"
+#include "core/TextForm.h"
 #include "viewer/FileSearch.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Search.h"
@@ -36,6 +37,7 @@ void PrintTo(const Outcome& o, std::ostream* os)
 class FileSearchTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    bool literal = false;  // detection of the text form off
 
     QString Write(const QByteArray& bytes)
     {
@@ -52,6 +54,7 @@ protected:
         ScriptedPrompter prompter;
         AppState state(prompter);
         state.SettingsFolder = dir.path();
+        SetDetectsTextForm(state.settings, !literal);
         ViewerHost host;
         PrOpen(state, host, path);
         state.SearchString = needle;
@@ -67,6 +70,7 @@ protected:
         ScriptedPrompter prompter;
         AppState state(prompter);
         state.SettingsFolder = dir.path();
+        SetDetectsTextForm(state.settings, !literal);
         const std::optional<SearchResults> r =
             FindInFileBytes(state, path, needle, mode, viewBytes);
         if (!r) {
@@ -122,30 +126,96 @@ TEST_F(FileSearchTest, AgreesWithTheViewerOrGivesNoAnswer)
     }
 }
 
+// Text forms other than Shift_JIS with CR LF: UTF-8 and Shift_JIS with LF or CR line ends
+// are answered as the viewer lists them; the forms the pass does not read are not answered,
+// and detection off reads every file as Shift_JIS with CR LF, as it always did.
+TEST_F(FileSearchTest, OtherTextFormsAgreeWithTheViewer)
+{
+    const QByteArray utf8 = QStringLiteral(u"日本語\n検索する\nＡＢＣ abc\n表示").toUtf8();
+    QByteArray utf8Cr = utf8;
+    utf8Cr.replace('\n', '\r');
+    const QByteArray sjisLf = ToSjis(QStringLiteral(u"日本語\n検索する\nabc\n"));
+    const QByteArray line4095 = QByteArray(4095, 'y') + "\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* needle;
+        int mode;
+        bool literal;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"UTF-8 LF, Japanese", utf8, u"検索", 1, false, true},
+        {"UTF-8 LF, case ignored", utf8, u"ABC", 1, false, true},
+        {"UTF-8 LF, found nowhere", utf8, u"qzx", 0, false, true},
+        {"UTF-8 LF, the line end", utf8, u"\n", 0, false, true},
+        {"UTF-8 CR", utf8Cr, u"検索", 1, false, true},
+        {"UTF-8 CR LF", QStringLiteral(u"日本\r\n検索\r\nx\r").toUtf8(), u"検索", 0, false, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, u"日本", 0, false, true},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", u"x", 0, false, true},
+        {"Shift_JIS LF", sjisLf, u"検索", 1, false, true},
+        {"LF, empty lines", "\n\nabc\n\n", u"abc", 0, false, true},
+        {"LF, a line of 4,095 bytes and its LF", line4095 + "abc\n", u"abc", 0, false, true},
+        {"LF, a line of 4,096 bytes", QByteArray(4096, 'y') + "\nabc\n", u"abc", 0, false, false},
+        {"LF, last line of 4,095 bytes", "abc\n" + QByteArray(4095, 'z'), u"abc", 0, false, true},
+        {"LF, last line over a chunk", "abc\n" + QByteArray(4096, 'z'), u"abc", 0, false, false},
+        {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC\n\xA4\xA2\xA4\xA4\n", u"日本", 0, false, false},
+        {"literal mode, LF is data", utf8, u"検索", 0, true, true},
+        {"literal mode, LF lines cut by chunks", line4095 + line4095, u"y", 0, true, false},
+        {"literal mode, UTF-16", QByteArray::fromHex("fffe61000a00"), u"a", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        literal = c.literal;
+        const QString path = Write(c.bytes);
+        const QString needle = QString::fromUtf16(c.needle);
+        const std::optional<Outcome> fast = OnePass(path, needle, c.mode);
+        EXPECT_EQ(fast.has_value(), c.answered);
+        if (fast) {
+            EXPECT_EQ(*fast, Viewer(path, needle, c.mode));
+        }
+    }
+}
+
 TEST_F(FileSearchTest, LinesAcrossTheEdgesOfTheMappedViews)
 {
     // Lines of every length up to a chunk, the text anywhere in them, in views of a few
-    // kilobytes so that lines, CR LF pairs and hits fall on every kind of edge.
-    QRandomGenerator random(21);
-    QByteArray bytes;
-    while (bytes.size() < 200'000) {
-        QByteArray line(int(random.bounded(random.bounded(8) == 0 ? 4000 : 60)), 'a');
-        for (char& b : line)
-            b = char('a' + random.bounded(3));
-        if (random.bounded(40) == 0)
-            line.insert(int(random.bounded(line.size() + 1)), ToSjis(QStringLiteral(u"表Needle")));
-        bytes += line + "\r\n";
-    }
-    const QString path = Write(bytes + "tail needle");
-    for (const int64_t view : {int64_t(4096), int64_t(5000), int64_t(65536), int64_t(0)})
-        for (const int mode : {0, 1}) {
-            SCOPED_TRACE(view);
-            const std::optional<Outcome> fast = OnePass(path, QStringLiteral(u"表Needle"), mode, view);
-            ASSERT_TRUE(fast.has_value());
-            EXPECT_EQ(*fast, Viewer(path, QStringLiteral(u"表Needle"), mode));
-            EXPECT_EQ(OnePass(path, QStringLiteral("needle"), mode, view),
-                      Viewer(path, QStringLiteral("needle"), mode));
+    // kilobytes so that lines, line ends and hits fall on every kind of edge: Shift_JIS with
+    // CR LF, UTF-8 with LF, Shift_JIS with CR.
+    struct Form {
+        const char* name;
+        QByteArray lineEnd;
+        bool utf8;
+    };
+    for (const Form& form : {Form{"CR LF", "\r\n", false}, Form{"UTF-8 LF", "\n", true},
+                             Form{"Shift_JIS CR", "\r", false}}) {
+        SCOPED_TRACE(form.name);
+        QRandomGenerator random(21);
+        QByteArray bytes;
+        const QString word = QStringLiteral(u"表Needle");
+        while (bytes.size() < 200'000) {
+            QByteArray line(int(random.bounded(random.bounded(8) == 0 ? 4000 : 60)), 'a');
+            for (char& b : line)
+                b = char('a' + random.bounded(3));
+            if (random.bounded(40) == 0)
+                line.insert(int(random.bounded(line.size() + 1)),
+                            form.utf8 ? word.toUtf8() : ToSjis(word));
+            bytes += line + form.lineEnd;
         }
+        const QString path = Write(bytes + "tail needle");
+        for (const int64_t view : {int64_t(4096), int64_t(5000), int64_t(65536), int64_t(0)})
+            for (const int mode : {0, 1}) {
+                SCOPED_TRACE(view);
+                const std::optional<Outcome> fast =
+                    OnePass(path, QStringLiteral(u"表Needle"), mode, view);
+                ASSERT_TRUE(fast.has_value());
+                EXPECT_EQ(*fast, Viewer(path, QStringLiteral(u"表Needle"), mode));
+                EXPECT_EQ(OnePass(path, QStringLiteral("needle"), mode, view),
+                          Viewer(path, QStringLiteral("needle"), mode));
+                EXPECT_EQ(OnePass(path, QStringLiteral("qzx"), mode, view),
+                          Viewer(path, QStringLiteral("qzx"), mode));
+            }
+    }
 }
 
 TEST_F(FileSearchTest, LongLinesAndHitsAfterManyLinesWithoutOne)
@@ -158,6 +228,24 @@ TEST_F(FileSearchTest, LongLinesAndHitsAfterManyLinesWithoutOne)
         QByteArray tail;
         bool answered;
     };
+    const QByteArray quietLf = QByteArray("0123456789\n").repeated(700);
+    const Case lfCases[] = {
+        {"LF: a line of 4,095 bytes", QByteArray(4095, 'y') + "\n" + quietLf, true},
+        {"LF: a line of 4,096 bytes", QByteArray(4096, 'y') + "\n" + quietLf, false},
+        {"LF: a line of 6,000 bytes", QByteArray(6000, 'y') + "\n" + quietLf, false},
+        {"LF: a hit", "xabc\n" + quietLf, true},
+        {"LF: a hit at the end", quietLf + "zzabc", true},
+    };
+    for (const Case& c : lfCases)
+        for (int shift = 0; shift < 1100; shift += 61) {
+            SCOPED_TRACE(testing::Message() << c.name << ", shift " << shift);
+            const QString path = Write(quietLf + QByteArray(shift, 'p') + "\n" + c.tail);
+            const std::optional<Outcome> fast = OnePass(path, QStringLiteral("abc"), 0);
+            ASSERT_EQ(fast.has_value(), c.answered);
+            if (fast) {
+                EXPECT_EQ(*fast, Viewer(path, QStringLiteral("abc"), 0));
+            }
+        }
     const Case cases[] = {
         {"a line of 4,094 bytes", QByteArray(4094, 'y') + "\r\n" + quiet, true},
         {"a line of 4,095 bytes", QByteArray(4095, 'y') + "\r\n" + quiet, false},
@@ -184,6 +272,7 @@ TEST_F(FileSearchTest, KeepsTheLimitsOfTheIndexAndTheList)
     // More than 1,000,000 lines: the warning, and the lines after it are not searched;
     // exactly 1,000,000: no warning. 70,000 hits: the list's limit.
     const QByteArray million = QByteArray("\r\n").repeated(999'999);
+    const QByteArray millionLf = QByteArray("\n").repeated(999'999);
     struct Case {
         QByteArray bytes;
         int messages;
@@ -194,6 +283,10 @@ TEST_F(FileSearchTest, KeepsTheLimitsOfTheIndexAndTheList)
         {million + "x", 0},
         {million + "x\r\n\r", 1},
         {QByteArray("x\r\n").repeated(70'000), 1},
+        {millionLf + "x\nx\n", 1},
+        {millionLf + "x\n", 0},
+        {millionLf + "x", 0},
+        {QByteArray("x\n").repeated(70'000), 1},
     };
     for (const Case& c : cases) {
         const QString path = Write(c.bytes);

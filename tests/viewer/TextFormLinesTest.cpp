@@ -4,6 +4,7 @@
 #include "LoaderFixture.h"
 
 #include "core/TextForm.h"
+#include "viewer/LineRange.h"
 
 using namespace kolbran;
 using kolbran::test::LoaderFixture;
@@ -104,6 +105,29 @@ TEST_F(LoaderFixture, LongIso2022JpLineCarriesItsShiftState)
     EXPECT_EQ(GetLineStart(state, 2), 4096);  // 3 + 2,046 pairs: the 2,047th pair would cross
     ReadLine(state, 2);
     EXPECT_EQ(state.doc.LineBuffer, QString(54, QChar(0x4E9C)) + u'\n');
+}
+
+// The line copy of a cut ISO-2022-JP line: each later piece starts in the state the piece
+// before left, whether the copy starts at the line's first piece or at a later one.
+TEST_F(LoaderFixture, LineCopyCarriesTheIso2022JpShiftStateIntoLaterPieces)
+{
+    const QByteArray line = QByteArray("\x1B$B") + QByteArray("\x30\x21").repeated(2100) +
+                            "\x1B(Bx\n" + QByteArray("\x1B$B\x30\x21\x1B(B\n");
+    Index(line);
+    ASSERT_EQ(state.doc.DisplayCode, 2);
+    ASSERT_EQ(state.doc.LineCount, 3);
+    const QString first(2046, QChar(0x4E9C)), second = QString(54, QChar(0x4E9C)) + QStringLiteral("x\n");
+    const QString third = QStringLiteral(u"\u4E9C\n");
+    const struct {
+        LineNumber from, to;
+        QString text;
+    } cases[] = {
+        {1, 3, first + second + third}, {2, 3, second + third}, {2, 2, second}, {3, 3, third}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
+        EXPECT_EQ(CollectLineText(state, c.from, c.to).text, c.text);
+    }
+    EXPECT_EQ(DocumentLineText(state, 2), second);
 }
 
 // Detection off: the chunk rules as they always were.

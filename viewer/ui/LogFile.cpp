@@ -1,5 +1,7 @@
 #include "viewer/ui/LogFile.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include "core/AppState.h"
 #include "core/Guards.h"
 #include "core/LongRun.h"
@@ -193,6 +195,9 @@ void LogFile::Form_Load(const QString& commandLine)
     if (s.StartupAnimation == 1)
         RunOpeningAnimation();
     show();
+    // Shown, the window knows its screen: lines that do not fit are not shown.
+    if (windowHeight_ > AvailableArea(this).height())
+        LayOutHeights();
     LayOutWidths();
 
     QString name;
@@ -293,6 +298,9 @@ void LogFile::Form_Unload()
     if (width >= 0)
         s.WindowWidth = int16_t(std::min(width, 32767));
     ResetDocumentState(state_);
+    // The lines the user chose are stored, not those the screen had room for.
+    if (linesChosen_ > 0 && s.LinesPerScreen == linesShown_)
+        s.LinesPerScreen = linesChosen_;
     try {
         SaveSettings(s);
     } catch (const RuntimeError& e) {

@@ -67,6 +67,8 @@ public:
     void LayOutWidths();
     // The vertical layout and the one height the window may have.
     void LayOutHeights();
+    // Lays the window out again for the screen it is on (the lines that fit; inside the area).
+    Q_INVOKABLE void FitToScreen() { LayOutHeights(); }
     int WindowHeight() const { return windowHeight_; }
     int ScrollValue() const;
     // Moves the scroll bar (which redraws unless SuppressRedraw).
@@ -133,6 +135,10 @@ private:
     bool IsAvailable(const QString& item) const;
     void ApplyAvailability();
     void ApplyOptions();
+    // The scroll range and the screen for a changed count of lines per screen.
+    void ApplyLinesPerScreen();
+    // The window height for `lines` lines per screen, the controls laid out for it.
+    int LayOutHeightsFor(int lines);
     void ReopenDocumentShared();
     bool LaunchTool(const QString& name, const QString& arrayName = {});
     void SetItemEnabled(const QString& name, bool enabled);
@@ -207,6 +213,11 @@ private:
     int lineHeight_ = 16;
     int charWidth_ = 8;
     int windowHeight_ = 0;
+    // The lines per screen the user chose while fewer fit the screen (0: they all fit), and
+    // the count shown instead: the choice is kept for the settings file and tried again at
+    // the next layout.
+    int16_t linesChosen_ = 0;
+    int16_t linesShown_ = 0;
     int listWidth_ = 60;
     int listWidthNeeded_ = 0;  // the width the line numbers needed at the last refresh
     int lastScrollValue_ = 1;

@@ -381,21 +381,26 @@ void LogFile::Copy()
 
 // --- the options dialog's result ---
 
+void LogFile::ApplyLinesPerScreen()
+{
+    if (!state_.doc.HasFile())
+        return;
+    // The lines per screen may have changed: so have the possible top lines.
+    OpenDocument& doc = state_.doc;
+    const int lines = state_.settings.LinesPerScreen;
+    const QSignalBlocker blocker(VScroll1);
+    VScroll1->setRange(1, ScrollMaximum(doc.LineCount, lines));
+    VScroll1->setPageStep(std::max(1, ScrollLargeChange(doc.LineCount, lines)));
+    doc.TopLine = ScrollValueToTopLine(VScroll1->value(), doc.LineCount, lines);
+    DispR();
+}
+
 void LogFile::ApplyOptions()
 {
     ApplySettingsToControls();
     MeasureFont();
     LayOutHeights();
-    if (state_.doc.HasFile()) {
-        // The lines per screen may have changed: so have the possible top lines.
-        OpenDocument& doc = state_.doc;
-        const int lines = state_.settings.LinesPerScreen;
-        const QSignalBlocker blocker(VScroll1);
-        VScroll1->setRange(1, ScrollMaximum(doc.LineCount, lines));
-        VScroll1->setPageStep(std::max(1, ScrollLargeChange(doc.LineCount, lines)));
-        doc.TopLine = ScrollValueToTopLine(VScroll1->value(), doc.LineCount, lines);
-        DispR();
-    }
+    ApplyLinesPerScreen();
     if (Text1->isEnabled())
         Text1->setFocus(Qt::OtherFocusReason);
     LayOutWidths();

@@ -368,12 +368,46 @@ void LogFile::SmoothScrollStep()
 
 void LogFile::LayOutHeights()
 {
+    ViewerSettings& s = state_.settings;
+    const int16_t before = s.LinesPerScreen;
+    // The user's own choice is tried again, unless the options chose anew meanwhile.
+    if (linesChosen_ > 0 && s.LinesPerScreen == linesShown_)
+        s.LinesPerScreen = linesChosen_;
+    linesChosen_ = 0;
+    const int lines = s.LinesPerScreen > 0 ? s.LinesPerScreen : 32;
+    int height = LayOutHeightsFor(lines);
+    if (isVisible() && lineHeight_ > 0) {
+        // A window taller than the screen shows the lines that fit, so that the status bar
+        // and the scroll bars stay within reach.
+        const QMargins frame = FrameMargins(this);
+        const int room = AvailableArea(this).height() - frame.top() - frame.bottom();
+        if (height > room && lines > 1) {
+            const int fit = std::max(1, lines - (height - room + lineHeight_ - 1) / lineHeight_);
+            linesChosen_ = s.LinesPerScreen;
+            linesShown_ = int16_t(fit);
+            s.LinesPerScreen = linesShown_;
+            height = LayOutHeightsFor(fit);
+        }
+    }
+    windowHeight_ = height;
+    // The user may change the width only: the window keeps this height.
+    setFixedHeight(windowHeight_);
+    // A taller window (more lines, a larger font, a bar shown) moves up rather than
+    // reaching past the bottom of the screen.
+    if (isVisible())
+        KeepInsideScreen(this);
+    if (s.LinesPerScreen != before)
+        ApplyLinesPerScreen();
+}
+
+int LogFile::LayOutHeightsFor(int lines)
+{
     const ViewerSettings& s = state_.settings;
     HeightsInput in;
     in.rulerVisible = s.RulerVisible;
     in.rulerLabelHeight = Label9->sizeHint().height();
     in.rulerExtra = TwipsToPixels(60);
-    in.linesPerScreen = s.LinesPerScreen > 0 ? s.LinesPerScreen : 32;
+    in.linesPerScreen = lines;
     in.lineHeight = lineHeight_;
     // The box's own frame, margins and horizontal scroll bar, at least 355 twips.
     const int chrome = 2 * Text1->frameWidth() + 2 * int(Text1->document()->documentMargin()) +
@@ -399,13 +433,7 @@ void LogFile::LayOutHeights()
         height += Toolbar1->sizeHint().height();
     if (!StatusBar1->isHidden())
         height += StatusBar1->sizeHint().height();
-    windowHeight_ = height;
-    // The user may change the width only: the window keeps this height.
-    setFixedHeight(windowHeight_);
-    // A taller window (more lines, a larger font, a bar shown) moves up rather than
-    // reaching past the bottom of the screen.
-    if (isVisible())
-        KeepInsideScreen(this);
+    return height;
 }
 
 void LogFile::LayOutWidths()

@@ -1,6 +1,7 @@
 #include "common/RecordingViewerHost.h"
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
+#include "core/ui/WindowRegistry.h"
 #include "drawing/DrawingSurface.h"
 #include "drawing/ui/Byouga.h"
 #include "viewer/LineLoader.h"
@@ -346,6 +347,49 @@ private Q_SLOTS:
             }
             cleanup();
         }
+    }
+
+    // The main window under the drawing takes no input, yet its close box is no longer
+    // swallowed by a modal window: closed while a box of the run waits, it ends the run,
+    // the drawing window goes, and then the main window closes; no window stays behind.
+    void closingTheMainWindowWhileABoxWaitsEndsTheRun()
+    {
+        state->SettingsFolder = Path(QStringLiteral("settings"));
+        QDir().mkpath(state->SettingsFolder);
+        state->WindowCommands[QStringLiteral("Menu_Trans_Byg")] = [](QWidget*) {};
+        QFile f(Path(QStringLiteral("m.byg")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ScaleMode,3\r\nLABEL01\r\nSet,+,$01,1\r\nMsgBox,hi\r\n"
+                "IF,<,$01,1000,LABEL01\r\nSet,=,$02,end\r\n");
+        f.close();
+        LogFile main(*state, Path(QStringLiteral("m.byg")));
+        main.show();
+        RegisterDrawingWindows(*state);
+        int mainKeys = 0;
+        EventCounter keys(QEvent::KeyPress, mainKeys);
+        main.installEventFilter(&keys);
+        QWidget* modal = &main;
+        bool drawingShown = false;
+        prompter.whileShown = [&] {
+            QCoreApplication::processEvents();
+            if (prompter.prompts.size() != 3)
+                return;
+            modal = QApplication::activeModalWidget();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                drawingShown = drawingShown || (qobject_cast<Byouga*>(w) && w->isVisible());
+            QTest::keyClick(&main, Qt::Key_Down);
+            main.close();
+        };
+        QTimer::singleShot(0, main.MenuItem(QStringLiteral("Menu_Trans_Byg")), &QAction::trigger);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 60000);
+        prompter.whileShown = nullptr;
+        QVERIFY(drawingShown);
+        QCOMPARE(modal, nullptr);  // nothing blocks the main window's close box
+        QCOMPARE(mainKeys, 0);     // but its input goes nowhere
+        QCOMPARE(prompter.prompts.size(), 3);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QVERIFY(!state->BusyFlag);
     }
 
     void mainWindowLaunchesItExceptUnderTheHourglass()

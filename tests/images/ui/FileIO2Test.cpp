@@ -6,6 +6,7 @@
 #include "core/ui/DriveList.h"
 #include "core/ui/FileList.h"
 #include "core/ui/FolderList.h"
+#include "images/ImageBrowser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -492,6 +493,32 @@ private Q_SLOTS:
         QCOMPARE(d->Label8->text(), QStringLiteral(u"ピクチャが不正です。"));
         QVERIFY(d->Image1->pixmap().isNull());
         QVERIFY(!d->Image1->isEnabled());
+    }
+
+    // A damaged picture whose readable part loaded: the preview shows it and says so after
+    // its size; an intact picture shows its size alone. (The names end in .bmp so that the
+    // panel's first type lists them; the loader goes by the content.)
+    void aPartlyLoadedPictureSaysSo()
+    {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+        QVERIFY(picture.save(Path("whole.bmp"), "JPEG", 90));
+        const QByteArray bytes = ReadAll(Path("whole.bmp"));
+        WriteFile(Path("cut.bmp"), bytes.left(bytes.size() * 6 / 10));
+        auto d = Open(0);
+        QTest::mouseClick(d->Command5, Qt::LeftButton);
+        const struct {
+            const char* name;
+            QString label;
+        } cases[] = {{"cut.bmp", QStringLiteral(" 64 x 64") + PartialPictureNote()},
+                     {"whole.bmp", QStringLiteral(" 64 x 64")}};
+        for (const auto& c : cases) {
+            Pick(*d, QString::fromLatin1(c.name));
+            QCOMPARE(d->Label8->text(), c.label);
+            QCOMPARE(d->Image1->size(), QSize(64, 64));
+        }
     }
 
     void deleteAsksTwice()

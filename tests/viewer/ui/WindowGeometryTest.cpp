@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -147,6 +149,73 @@ private Q_SLOTS:
         QVERIFY2(Inside(w.frameGeometry(), area),
                  qPrintable(Describe(w.frameGeometry()) + " in " + Describe(area)));
         QCOMPARE(w.frameGeometry().left(), area.left() + 40);
+    }
+
+    // More lines than the screen has room for: the window is as tall as the screen allows,
+    // shows the lines that fit (the screen's lines, the scroll range and paging with them),
+    // and the user's choice is what the settings keep.
+    void MainWindowTallerThanTheScreenShowsTheLinesThatFit()
+    {
+        auto v = StartViewer(2000);
+        LogFile& w = *v->window;
+        w.show();
+        const QRect area = AvailableArea(&w);
+        QAction* options = w.MenuItem(QStringLiteral("Menu_Disp_Hyoji"));
+        const int perLine = [&] {
+            v->lines = 10;
+            options->trigger();
+            const int small = w.WindowHeight();
+            v->lines = 11;
+            options->trigger();
+            return w.WindowHeight() - small;
+        }();
+        QVERIFY(perLine > 0);
+        const int chosen = 2 * area.height() / perLine;
+        v->lines = chosen;
+        options->trigger();
+        const int shown = v->state.settings.LinesPerScreen;
+        QVERIFY2(shown < chosen && shown > 10, qPrintable(QString::number(shown)));
+        QVERIFY2(Inside(w.frameGeometry(), area),
+                 qPrintable(Describe(w.frameGeometry()) + " in " + Describe(area)));
+        // One more line would not have fitted.
+        QVERIFY(w.WindowHeight() + perLine >
+                area.height() - (w.frameGeometry().height() - w.height()));
+        auto* text = w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QVERIFY(text);
+        QCOMPARE(text->document()->blockCount(), shown);
+        auto* bar = w.findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+        QVERIFY(Inside(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()), area));
+        // Fewer lines chosen: all of them shown again.
+        v->lines = 12;
+        options->trigger();
+        QCOMPARE(v->state.settings.LinesPerScreen, 12);
+        v->lines = chosen;
+        options->trigger();
+        QCOMPARE(v->state.settings.LinesPerScreen, shown);
+        w.close();
+        QCOMPARE(v->state.settings.LinesPerScreen, chosen);
+    }
+
+    // Every window the program shows keeps its frame inside the available area: a dialog of
+    // a fixed size taller than the screen and a window larger than it both fit as they show.
+    void EveryWindowIsShortenedToTheScreen()
+    {
+        KeepWindowsInsideScreen();
+        const QRect area = AvailableArea(nullptr);
+        QDialog fixed;
+        fixed.setFixedSize(300, area.height() * 2);
+        QWidget large;
+        large.resize(area.width() * 2, area.height() * 2);
+        large.move(area.left() + 50, area.top() + 50);
+        for (QWidget* w : {static_cast<QWidget*>(&fixed), &large}) {
+            w->show();
+            Settle(w);
+            QCoreApplication::processEvents();
+            QVERIFY2(Inside(w->frameGeometry(), area),
+                     qPrintable(Describe(w->frameGeometry()) + " in " + Describe(area)));
+            QVERIFY(w->height() > area.height() / 2);
+            w->close();
+        }
     }
 
     void ImageWindowFrameStaysInsideForALargePicture()
