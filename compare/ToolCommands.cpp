@@ -7,6 +7,7 @@
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/ToolRegistry.h"
+#include "core/TextForm.h"
 #include "core/ToolStop.h"
 
 #include <cerrno>
@@ -127,6 +128,7 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.tabWidth = state.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
     options.minimal = a.IsSet("minimal");
+    options.detect = DetectsTextForm(state.settings);
     CompareHooks hooks;
     hooks.step = [](ComparePhase, qint64, qint64) { return ToolGoing(); };
     hooks.append = [&sink](const QString& text) { sink.Append(text); };
