@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The file compare (kolbran-tool compare -o) on 300,000-line files against diff, both
 # pairings (the default one and --minimal): the first 300,000 lines of the benchmark text
-# with 1 % of the lines changed and with every line changed, and generated lines from a
-# small set (many repeats) with 1 % changed. Time and peak memory (GNU time), and the lines
+# with 1 % of the lines changed and with every line changed, the same as UTF-8 with LF, and
+# generated lines from a small set (many repeats) with 1 % changed. Time and peak memory (GNU time), and the lines
 # each lists as added or deleted against diff's count of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,10 @@ trap 'rm -rf "$work"' EXIT
 head -n 300000 "$src" > "$work/old.txt"
 LC_ALL=C awk 'NR % 100 == 0 { sub(/\r$/, ""); printf "%s changed\r\n", $0; next } { print }' "$work/old.txt" > "$work/some.txt"
 LC_ALL=C awk '{ sub(/\r$/, ""); printf "%s!\r\n", $0 }' "$work/old.txt" > "$work/all.txt"
+# The same lines as UTF-8 with LF, 1 % and every line changed.
+iconv -f CP932 -t UTF-8 "$work/old.txt" | LC_ALL=C sed 's/\r$//' > "$work/u8_old.txt"
+LC_ALL=C awk 'NR % 100 == 0 { printf "%s changed\n", $0; next } { print }' "$work/u8_old.txt" > "$work/u8_some.txt"
+LC_ALL=C awk '{ printf "%s!\n", $0 }' "$work/u8_old.txt" > "$work/u8_all.txt"
 # 300,000 lines out of 40 different ones (blank lines among them), and a copy with every
 # 100th line changed.
 LC_ALL=C awk 'BEGIN { srand(7); for (n = 1; n <= 300000; n++) { k = int(rand() * 40); if (k < 4) printf "\r\n"; else printf "repeated line %d\r\n", k } }' > "$work/rep_old.txt"
@@ -28,11 +32,13 @@ peak_kb() {
 # Lines listed as added or deleted: every numbered row (a line's first row).
 listed() { LC_ALL=C grep -aoE '(^ *|[|+] )[0-9]{4,6}\|' "$1" | wc -l; }
 
-for case in some all rep; do
+for case in some all rep u8_some u8_all; do
   old=$work/old.txt new=$work/$case.txt
   label="1 % of the lines changed"
   [ "$case" = all ] && label="every line changed"
   [ "$case" = rep ] && { old=$work/rep_old.txt; new=$work/rep_new.txt; label="repeated lines, 1 % changed"; }
+  [ "$case" = u8_some ] && { old=$work/u8_old.txt; label="UTF-8 LF, 1 % of the lines changed"; }
+  [ "$case" = u8_all ] && { old=$work/u8_old.txt; label="UTF-8 LF, every line changed"; }
   p=$(seconds 3 sh -c "diff '$old' '$new' > '$work/diff.txt'")
   pm=$(peak_kb sh -c "exec diff '$old' '$new' > '$work/diff.txt'")
   d=$(LC_ALL=C grep -ac '^[<>]' "$work/diff.txt" || true)

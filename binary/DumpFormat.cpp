@@ -1,7 +1,9 @@
 #include "binary/DumpFormat.h"
 
 #include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 #include "core/Numbers.h"
+#include "core/TextForm.h"
 
 #include <algorithm>
 #include <array>
@@ -102,6 +104,104 @@ QByteArray Utf16ColumnBytes(QByteArrayView record, qsizetype first, qsizetype la
     return bytes;
 }
 
+// The cells of the UTF-8 column of n bytes: f(u, len, columns) for a character u shown over
+// `len` bytes that takes `columns` columns, the rest of its bytes dots; u = 0 for `len`
+// bytes shown as dots.
+template <typename F>
+void ForEachUtf8Cell(const unsigned char* p, qsizetype n, F&& f)
+{
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            f(b >= 0x20 && b <= 0x7E ? char32_t(b) : 0, 1, 1);
+            ++i;
+            continue;
+        }
+        const int len = Utf8CharLength(QByteArrayView(p + i, n - i));
+        if (len == 0) {
+            f(0, 1, 0);
+            ++i;
+            continue;
+        }
+        char32_t u = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < len; ++k)
+            u = (u << 6) | (p[i + k] & 0x3F);
+        const int columns = CharColumns(u);
+        const QChar::Category category = QChar::category(u);
+        // Nothing to show for a control, a separator of lines or a zero-width character.
+        if (columns == 0 || category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            f(0, len, 0);
+        else
+            f(u, len, columns);
+        i += len;
+    }
+}
+
+void AppendUtf8Column(QString& out, const unsigned char* p, qsizetype n)
+{
+    ForEachUtf8Cell(p, n, [&out](char32_t u, int len, int columns) {
+        if (u == 0) {
+            columns = 0;
+        } else if (u >= 0x10000) {
+            out += QChar(QChar::highSurrogate(u));
+            out += QChar(QChar::lowSurrogate(u));
+        } else {
+            out += QChar(char16_t(u));
+        }
+        for (int k = columns; k < len; ++k)
+            out += u'.';
+    });
+}
+
+// The Shift_JIS bytes of a character of the BMP, found once each: size 0 not yet known,
+// 3 for a character Shift_JIS lacks.
+struct SjisOf {
+    unsigned char size = 0;
+    char bytes[2] = {};
+};
+
+const SjisOf& SjisBytesOf(char16_t c)
+{
+    static std::vector<SjisOf> known(65536);
+    SjisOf& entry = known[c];
+    if (entry.size == 0) {
+        qsizetype missing = 0;
+        const QByteArray b = ToSjis(QStringView(&c, 1), &missing);
+        if (missing > 0 || b.isEmpty() || b.size() > 2) {
+            entry.size = 3;
+        } else {
+            entry.size = static_cast<unsigned char>(b.size());
+            std::memcpy(entry.bytes, b.constData(), size_t(b.size()));
+        }
+    }
+    return entry;
+}
+
+// The column as the dump file stores it: Shift_JIS, a character it lacks "?" and a dot for
+// each further byte, so that the file's column keeps one place a byte too.
+void AppendUtf8ColumnBytes(QByteArray& out, const unsigned char* p, qsizetype n)
+{
+    ForEachUtf8Cell(p, n, [&out](char32_t u, int len, int columns) {
+        if (u == 0) {
+            columns = 0;
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            const SjisOf& s = u < 0x10000 ? SjisBytesOf(char16_t(u)) : SjisOf{3, {}};
+            if (s.size == 3) {
+                out += '?';
+                columns = 1;
+            } else {
+                out.append(s.bytes, s.size);
+                columns = s.size;
+            }
+        }
+        for (int k = columns; k < len; ++k)
+            out += '.';
+    });
+}
+
 void AppendEbcdikColumn(QByteArray& out, const unsigned char* p, qsizetype n,
                         const DumpLayout& layout)
 {
@@ -175,6 +275,11 @@ QString DumpCharColumn(QByteArrayView record, qsizetype first, qsizetype last,
     switch (layout.code) {
     case DumpCharCode::Utf16:
         return FromUtf16Le(Utf16ColumnBytes(record, first, last));
+    case DumpCharCode::Utf8: {
+        QString column;
+        AppendUtf8Column(column, p, n);
+        return column;
+    }
     case DumpCharCode::Ebcdik:
         AppendEbcdikColumn(bytes, p, n, layout);
         return FromSjis(bytes);
@@ -185,11 +290,34 @@ QString DumpCharColumn(QByteArrayView record, qsizetype first, qsizetype last,
     return FromSjis(bytes);
 }
 
+namespace {
+
+QString Utf8RecordText(QByteArrayView record, int64_t recordNumber, bool lastRecord,
+                       const DumpLayout& layout)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(record.data());
+    const int64_t base = int64_t(kDumpRecordSize) * (recordNumber - 1);
+    QString text;
+    ForEachLine(record, lastRecord, layout, [&](qsizetype s, qsizetype count, bool end) {
+        QByteArray head;
+        AppendLineHead(head, base + s, p + s, count, end, layout);
+        text += QString::fromLatin1(head);
+        AppendUtf8Column(text, p + s, count);
+        if (!end)
+            text += QStringLiteral("\r\n");
+    });
+    return text;
+}
+
+}  // namespace
+
 QString DumpRecordText(QByteArrayView record, int64_t recordNumber, bool lastRecord,
                        const DumpLayout& layout)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(record.data());
     const int64_t base = int64_t(kDumpRecordSize) * (recordNumber - 1);
+    if (layout.code == DumpCharCode::Utf8)
+        return Utf8RecordText(record, recordNumber, lastRecord, layout);
     if (layout.code == DumpCharCode::Utf16) {
         QString text;
         ForEachLine(record, lastRecord, layout, [&](qsizetype s, qsizetype count, bool end) {
@@ -222,6 +350,17 @@ void AppendDumpRecordBytes(QByteArray& out, QByteArrayView record, int64_t recor
 {
     if (layout.code == DumpCharCode::Utf16) {
         out += ToSjis(DumpRecordText(record, recordNumber, lastRecord, layout));
+        return;
+    }
+    if (layout.code == DumpCharCode::Utf8) {
+        const auto* p = reinterpret_cast<const unsigned char*>(record.data());
+        const int64_t base = int64_t(kDumpRecordSize) * (recordNumber - 1);
+        ForEachLine(record, lastRecord, layout, [&](qsizetype s, qsizetype count, bool end) {
+            AppendLineHead(out, base + s, p + s, count, end, layout);
+            AppendUtf8ColumnBytes(out, p + s, count);
+            if (!end)
+                out += "\r\n";
+        });
         return;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(record.data());

@@ -14,8 +14,12 @@ namespace kolbran {
 inline constexpr int kDumpRecordSize = 512;
 inline constexpr int kScrollLimit = 32767;
 
-// Character code of the character column (the order of the view's code menu).
-enum class DumpCharCode { ShiftJis = 0, Utf16 = 1, Ebcdik = 2 };
+// Character code of the character column (the order of the view's code menu). UTF-8 shows
+// a sequence at its first byte and "." for the further bytes it covers beyond the columns
+// its character takes, so that a line's column keeps one column per byte, as a Shift_JIS
+// double-byte character does; bytes of no sequence (or of one the line's end cuts) and
+// control, format and combining characters are ".".
+enum class DumpCharCode { ShiftJis = 0, Utf16 = 1, Ebcdik = 2, Utf8 = 3 };
 
 struct DumpLayout {
     int bytesPerLine = 16;  // 16 or 32

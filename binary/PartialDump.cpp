@@ -5,9 +5,9 @@
 
 namespace kolbran {
 
-QString PartialDumpHex(QStringView text, bool utf16)
+QString PartialDumpHex(QStringView text, bool utf16, bool utf8)
 {
-    const QByteArray bytes = utf16 ? ToUtf16Le(text) : ToSjis(text);
+    const QByteArray bytes = utf16 ? ToUtf16Le(text) : utf8 ? text.toUtf8() : ToSjis(text);
     QString hex;
     hex.reserve(bytes.size() * 3);
     for (qsizetype i = 0; i < bytes.size(); ++i) {

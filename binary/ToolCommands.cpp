@@ -23,7 +23,9 @@ const ToolSyntax kDumpSyntax{
     ToolOptions{
         {{"bytes-per-line"}, "16|32", "bytes on a line (default 16)"},
         {{"page"}, "512|1024", "bytes on a page (default 512)"},
-        {{"chars"}, "sjis|utf16|ebcdik", "the characters shown beside the bytes (default sjis)"}} +
+        {{"chars"},
+         "sjis|utf16|ebcdik|utf8",
+         "the characters shown beside the bytes (default sjis)"}} +
         OutputOptions()};
 const ToolSyntax kBinSyntax{{kFile}, OutputOptions()};
 const ToolSyntax kExtSyntax{
@@ -59,11 +61,11 @@ QString PrepareRun(ToolContext& context, const ToolArguments& a, const QString& 
 int Dump(ToolContext& context, const ToolArguments& a)
 {
     static const DumpCharCode codes[] = {DumpCharCode::ShiftJis, DumpCharCode::Utf16,
-                                         DumpCharCode::Ebcdik};
+                                         DumpCharCode::Ebcdik, DumpCharCode::Utf8};
     DumpLayout layout;
     layout.bytesPerLine = int(a.NumberOf("bytes-per-line", {16, 32}, 16));
     layout.pageBytes = int(a.NumberOf("page", {512, 1024}, 512));
-    layout.code = codes[a.Word("chars", {"sjis", "utf16", "ebcdik"}, 0)];
+    layout.code = codes[a.Word("chars", {"sjis", "utf16", "ebcdik", "utf8"}, 0)];
     const QString target = PrepareRun(context, a, QStringLiteral(".DMP"));
     if (target.isEmpty())
         return 1;

@@ -1,6 +1,7 @@
 #include "compare/Compare.h"
 
 #include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 #include "core/FileFacade.h"
 #include "core/Numbers.h"
 #include "core/SequentialLineReader.h"
@@ -31,6 +32,24 @@ int ClampBox(QStringView text, int lo, int hi, bool& rewritten)
     return int(std::clamp<qint64>(n, lo, hi));
 }
 
+// A line of a file in a detected text form as the listing shows it: decoded, and its line
+// end (LF, CR or CR LF) written as CR LF, so that the rows and context lines read as those
+// of a Shift_JIS file.
+QString FormLineText(const CompareLineTable& t, LineNumber n, QByteArrayView bytes)
+{
+    const int end = TerminatorLength(t.form);
+    const char last = t.form.lineEnd == LineEnd::Cr ? '\r' : '\n';
+    const bool ended = bytes.size() >= end && bytes.back() == last &&
+                       (end == 1 || bytes[bytes.size() - 2] == '\r');
+    if (ended)
+        bytes.chop(end);
+    QString text =
+        DecodeText(t.form, bytes, t.isoStates.empty() ? uint8_t(0) : t.isoStates[size_t(n - 1)]);
+    if (ended)
+        text += kCrLf;
+    return text;
+}
+
 // Reads lines back by their positions through a window of the file, so that the mostly
 // forward accesses of a compare cost one read per window, not one per line.
 class LineFile {
@@ -55,7 +74,9 @@ public:
     QString Text(LineNumber n)
     {
         const QByteArrayView b = Bytes(n);
-        return table_.utf16 ? FromUtf16Le(b) : FromSjis(b);
+        if (table_.form.IsLiteral())
+            return table_.utf16 ? FromUtf16Le(b) : FromSjis(b);
+        return FormLineText(table_, n, b);
     }
 
 private:
@@ -85,7 +106,8 @@ private:
     FileOffset windowStart_ = 0;
 };
 
-// The display width of each character in Shift_JIS bytes, kept per code unit.
+// The display width of each character in Shift_JIS bytes, kept per code unit (the literal
+// measure).
 int CharWidth(QStringView ch)
 {
     const char16_t u = ch[0].unicode();
@@ -140,15 +162,23 @@ private:
         qsizetype pos = 0;
         int total = 0;
         widths_.clear();
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() &&
-                                          text[i + 1].isLowSurrogate()
-                                      ? 2
-                                      : 1;
-            const int w = CharWidth(QStringView(text).mid(i, len));
-            widths_.push_back({i, len, w});
-            total += w;
-            i += len;
+        if (o_.detect) {
+            // Display columns; a character keeps the marks that follow it on its row.
+            ForEachColumnPiece(text, [&](qsizetype begin, qsizetype size, int columns) {
+                widths_.push_back({begin, size, columns});
+                total += columns;
+            });
+        } else {
+            for (qsizetype i = 0; i < text.size();) {
+                const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() &&
+                                              text[i + 1].isLowSurrogate()
+                                          ? 2
+                                          : 1;
+                const int w = CharWidth(QStringView(text).mid(i, len));
+                widths_.push_back({i, len, w});
+                total += w;
+                i += len;
+            }
         }
         size_t k = 0;
         while (total > o_.width) {
@@ -537,6 +567,12 @@ private:
     QString sepAdd_, sepDel_, sepBefore_, sepAfter_, sepPlain_, blank_;
 };
 
+TextForm FileTextForm(const QString& path)
+{
+    auto file = OpenFile(path, QIODevice::ReadOnly);
+    return ReadTextForm(*file, true);
+}
+
 bool StartsWithMark(const QString& path)
 {
     auto file = OpenFile(path, QIODevice::ReadOnly);
@@ -560,11 +596,13 @@ CompareNumbers ReadCompareNumbers(QStringView widthText, QStringView contextText
 }
 
 std::optional<CompareLineTable> BuildCompareTable(const QString& path, CompareKeyMode mode,
-                                                  const std::function<bool(LineNumber)>& step)
+                                                  const std::function<bool(LineNumber)>& step,
+                                                  const std::optional<TextForm>& form)
 {
     CompareLineTable t;
     auto file = OpenFile(path, QIODevice::ReadOnly);
     t.fileSize = file->size();
+    t.form = form ? *form : ReadTextForm(*file, false);
     // Read ahead in large blocks; only the 4,096-byte piece decides where a line ends.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     FileOffset bufferStart = 0;
@@ -588,23 +626,63 @@ std::optional<CompareLineTable> BuildCompareTable(const QString& path, CompareKe
     };
 
     FileOffset pos = 0;
-    if (t.fileSize >= 2) {
-        ensure(0);
-        t.utf16 = uchar(buffer[0]) == 0xFF && uchar(buffer[1]) == 0xFE;
-        if (t.utf16)
-            pos = 2;
+    const bool literal = t.form.IsLiteral();
+    if (literal) {
+        if (t.fileSize >= 2) {
+            ensure(0);
+            t.utf16 = uchar(buffer[0]) == 0xFF && uchar(buffer[1]) == 0xFE;
+            if (t.utf16)
+                pos = 2;
+        }
+    } else if (t.fileSize > 0) {
+        ensure(0);  // the buffer starts at the file's start, the mark included
+        pos = std::min<FileOffset>(FirstLineStart(t.form), t.fileSize);
     }
+    const bool iso = t.form.encoding == TextEncoding::Iso2022Jp;
+    uint8_t isoState = 0;
+    const int terminator = TerminatorLength(t.form);
     t.starts.reserve(size_t(std::min<FileOffset>(t.fileSize / 16 + 2, kCompareLineLimit + 1)));
     while (pos < t.fileSize && LineNumber(t.keys.size()) < kCompareLineLimit) {
         ensure(pos);
         const qsizetype avail = qsizetype(std::min<FileOffset>(kPiece, t.fileSize - pos));
         const QByteArrayView piece(buffer.constData() + (pos - bufferStart), avail);
         const bool fileEnds = pos + avail >= t.fileSize;
-        const qsizetype length = SequentialLineLength(piece, t.utf16, pos % 2 == 0, fileEnds);
+        qsizetype length;
+        bool ended = false;
+        if (literal) {
+            length = SequentialLineLength(piece, t.utf16, pos % 2 == 0, fileEnds);
+        } else {
+            if (iso)
+                t.isoStates.push_back(isoState);
+            // The line ends and cuts of the viewer's index.
+            const ChunkEnd end = ChunkLineEnd(t.form, reinterpret_cast<const uint8_t*>(piece.data()),
+                                              avail, iso ? &isoState : nullptr);
+            length = qsizetype(end.length - (end.splitBack ? 1 : 0));
+            ended = end.terminator > 0;
+        }
         const QByteArrayView line = piece.first(length);
         t.starts.push_back(pos);
         bool longer;
-        if (mode == CompareKeyMode::Bytes) {
+        if (mode == CompareKeyMode::Lines || (!literal && mode == CompareKeyMode::Text)) {
+            // The text without its line end, and whether it had one: an LF line equals the
+            // same CR LF line. A line end counts as two characters, as CR LF does.
+            QString text;
+            if (literal) {
+                text = t.utf16 ? FromUtf16Le(line) : FromSjis(line);
+                ended = text.endsWith(kCrLf);
+                if (ended)
+                    text.chop(2);
+            } else {
+                text = DecodeText(t.form, ended ? line.chopped(terminator) : line,
+                                  iso ? t.isoStates.back() : uint8_t(0));
+            }
+            t.keys.push_back(qHash(text, size_t(0x9E3779B97F4A7C15ull)) ^ (ended ? 0x5bd1e995u : 0u));
+            longer = text.size() + (ended ? 2 : 0) > 2;
+        } else if (!literal) {
+            t.keys.push_back(qHash(line, size_t(0x9E3779B97F4A7C15ull)));
+            longer = ended ? length > terminator
+                           : DecodeText(t.form, line, iso ? t.isoStates.back() : uint8_t(0)).size() > 2;
+        } else if (mode == CompareKeyMode::Bytes) {
             t.keys.push_back(qHash(line, size_t(0x9E3779B97F4A7C15ull)));
             longer = t.utf16 ? length / 2 > 2 : (length > 4 || FromSjis(line).size() > 2);
         } else {
@@ -909,16 +987,27 @@ CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
         return !hooks.step || hooks.step(phase, done, total);
     };
     try {
-        // Bytes decide unless one file is Shift_JIS and the other UTF-16.
-        const CompareKeyMode mode = StartsWithMark(oldPath) == StartsWithMark(newPath)
-                                        ? CompareKeyMode::Bytes
-                                        : CompareKeyMode::Text;
+        // Bytes decide unless one file is Shift_JIS and the other UTF-16, or, with detection,
+        // the two are in different text forms.
+        std::optional<TextForm> oldForm, newForm;
+        CompareKeyMode mode;
+        if (options.detect) {
+            oldForm = FileTextForm(oldPath);
+            newForm = FileTextForm(newPath);
+        }
+        if (oldForm && !(oldForm->IsLiteral() && newForm->IsLiteral()))
+            mode = oldForm->encoding == newForm->encoding && oldForm->lineEnd == newForm->lineEnd
+                       ? CompareKeyMode::Bytes
+                       : CompareKeyMode::Lines;
+        else
+            mode = StartsWithMark(oldPath) == StartsWithMark(newPath) ? CompareKeyMode::Bytes
+                                                                      : CompareKeyMode::Text;
         auto reading = [&](LineNumber n) { return step(n, 0); };
-        std::optional<CompareLineTable> oldTable = BuildCompareTable(oldPath, mode, reading);
+        std::optional<CompareLineTable> oldTable = BuildCompareTable(oldPath, mode, reading, oldForm);
         if (oldTable)
             result.oldCount = oldTable->Count();
         std::optional<CompareLineTable> newTable =
-            oldTable ? BuildCompareTable(newPath, mode, reading) : std::nullopt;
+            oldTable ? BuildCompareTable(newPath, mode, reading, newForm) : std::nullopt;
         if (!newTable) {
             result.cancelled = true;
             return result;

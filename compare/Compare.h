@@ -2,6 +2,7 @@
 
 #include "core/LineIndex.h"
 #include "core/RuntimeError.h"
+#include "core/TextForm.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,10 +37,14 @@ struct CompareNumbers {
 };
 CompareNumbers ReadCompareNumbers(QStringView widthText, QStringView contextText);
 
-// One file's line table. Lines end after CR LF (CR 00 LF 00 in a UTF-16 file); 4,096 bytes
-// without an end are one line; at most kCompareLineLimit lines take part.
+// One file's line table. Lines end after CR LF (CR 00 LF 00 in a UTF-16 file), or as its
+// text form says (core/TextForm.h: LF or CR, a 4,096-byte piece cut on a character of its
+// encoding); 4,096 bytes without an end are one line; at most kCompareLineLimit lines take
+// part.
 struct CompareLineTable {
     bool utf16 = false;
+    TextForm form;                   // how the lines end and are decoded
+    std::vector<uint8_t> isoStates;  // ISO-2022-JP: the shift state at every line's start
     std::vector<FileOffset> starts;  // 0-based start of every line, then the end of the last
     std::vector<uint64_t> keys;      // a hash of every line's content (index 0 = line 1)
     std::vector<bool> searchBack;    // the line has more than 2 characters
@@ -50,13 +55,17 @@ struct CompareLineTable {
 };
 
 // How lines are told equal: byte for byte when both files are of one kind; as text when
-// one is Shift_JIS and the other UTF-16, so that a file equals its UTF-16 copy.
-enum class CompareKeyMode { Bytes, Text };
+// one is Shift_JIS and the other UTF-16, so that a file equals its UTF-16 copy; as text
+// with every line end taken as one when the text forms differ otherwise, so that a UTF-8 LF
+// file equals its Shift_JIS CR LF copy.
+enum class CompareKeyMode { Bytes, Text, Lines };
 
 // Builds the table of `path`; `step` is called every few thousand lines and returns false
-// to stop (std::nullopt then). Throws RuntimeError when the file cannot be read.
+// to stop (std::nullopt then). Throws RuntimeError when the file cannot be read. Without
+// `form` the file is Shift_JIS, or UTF-16 after FF FE, with CR LF lines.
 std::optional<CompareLineTable> BuildCompareTable(const QString& path, CompareKeyMode mode,
-                                                  const std::function<bool(LineNumber)>& step = {});
+                                                  const std::function<bool(LineNumber)>& step = {},
+                                                  const std::optional<TextForm>& form = std::nullopt);
 
 // The pairing of new lines with old lines: result[j] (j = 1..newCount) is the old line that
 // new line j is paired with, or 0; result[0] is 0. `oldKeys`/`newKeys` are content hashes
@@ -89,6 +98,10 @@ struct CompareOptions {
     int tabWidth = 4;
     bool diagnostics = false;              // debug flag 1
     bool minimal = false;                  // PairLinesMinimal instead of PairLines
+    // Each file read in its detected text form (UTF-8, EUC-JP, LF or CR lines) and rows
+    // measured in display columns (core/DisplayWidth.h); false: Shift_JIS or UTF-16 with
+    // CR LF, rows measured in Shift_JIS bytes.
+    bool detect = false;
 };
 
 enum class ComparePhase { Reading, Matching, Listing };

@@ -8,6 +8,7 @@
 #include "core/Prompter.h"
 #include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
+#include "core/TextForm.h"
 #include "core/ToolStop.h"
 
 #include <cerrno>
@@ -128,6 +129,7 @@ int Compare(ToolContext& context, const ToolArguments& a)
     options.tabWidth = state.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state.settings, 1) != 0;
     options.minimal = a.IsSet("minimal");
+    options.detect = DetectsTextForm(state.settings);
     CompareHooks hooks;
     // The progress line in lines: those read (of both files, no total yet), then the old
     // lines paired, then the new lines listed.

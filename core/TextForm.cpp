@@ -659,6 +659,13 @@ int64_t FindLineEnd(const TextForm& form, const uint8_t* p, int64_t n)
 
 // --- text ---
 
+int Utf8CharLength(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    return std::max(0, Utf8SequenceLength(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
 QString FromUtf8Strict(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

@@ -125,6 +125,9 @@ QByteArray EncodeText(const TextForm& form, QStringView text);
 // UTF-8 bytes as text, one U+FFFD per byte that is not part of a valid sequence (overlong
 // forms, encoded surrogates and values above U+10FFFF are invalid).
 QString FromUtf8Strict(QByteArrayView bytes);
+// The bytes of the valid UTF-8 sequence at the start of `bytes` (1 to 4), 0 when they start
+// no valid sequence or the sequence is cut by their end.
+int Utf8CharLength(QByteArrayView bytes);
 // The ISO-2022-JP shift state after `bytes` read from the state `state`: 0 ASCII,
 // 1 two-byte, 2 katakana.
 uint8_t Iso2022StateAfter(QByteArrayView bytes, uint8_t state = 0);

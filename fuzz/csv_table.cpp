@@ -7,6 +7,7 @@
 #include "common/RecordingViewerHost.h"
 #include "common/ScriptedPrompter.h"
 #include "core/AppState.h"
+#include "core/TextForm.h"
 #include "generators/CsvTable.h"
 #include "viewer/LineLoader.h"
 
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AppState state(prompter);
     state.SettingsFolder = fuzz::ScratchFolder();
     state.settings.LinesPerScreen = 32;
+    SetDetectsTextForm(state.settings, false);  // Shift_JIS or UTF-16 with CR LF
     test::RecordingViewerHost host;
     PrOpen(state, host, path);
     if (!state.doc.HasFile())

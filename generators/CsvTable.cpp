@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
 #include "viewer/LineLoader.h"
@@ -55,12 +56,17 @@ void ForEachField(QStringView line, QChar delimiter, F&& f)
 
 }  // namespace
 
+int CsvLayout::Width(QStringView text) const
+{
+    return displayColumns_ ? TextColumns(text) : DisplayWidth(text);
+}
+
 void CsvLayout::Measure(QStringView line)
 {
     ForEachField(line, delimiter_, [this](int column, QStringView field) {
         if (column >= int(widths_.size()))
             widths_.resize(size_t(column) + 1, 0);
-        widths_[size_t(column)] = std::max(widths_[size_t(column)], DisplayWidth(field));
+        widths_[size_t(column)] = std::max(widths_[size_t(column)], Width(field));
     });
 }
 
@@ -72,9 +78,21 @@ void CsvLayout::AppendRow(QStringView line, QString& out) const
         if (column >= int(widths_.size()))
             return;  // a line the layout was not measured with
         const int width = widths_[size_t(column)];
-        int used = DisplayWidth(field);
+        int used = Width(field);
         if (used <= width) {
             out += field;
+        } else if (displayColumns_) {
+            // Cut to the width, never inside a character or between it and its marks.
+            used = 0;
+            bool full = false;
+            ForEachColumnPiece(field, [&](qsizetype begin, qsizetype size, int w) {
+                if (full || used + w > width) {
+                    full = true;
+                    return;
+                }
+                out += field.mid(begin, size);
+                used += w;
+            });
         } else {
             // Cut to the width, character by character.
             used = 0;
@@ -148,60 +166,156 @@ bool CsvTablePass(const CsvLayout& layout, qint64 lineCount, const CsvLineSource
     return completed;
 }
 
+namespace {
+
+// Whether the indexed bytes of a line end with the document's line end (a line the index
+// cut at its 4,096-byte chunk does not).
+bool EndsLine(const TextForm& form, QByteArrayView bytes)
+{
+    if (form.IsUtf16())
+        return bytes.endsWith(QByteArrayView("\r\0\n\0", 4));
+    switch (form.lineEnd) {
+    case LineEnd::Lf: return bytes.endsWith('\n');
+    case LineEnd::Cr: return bytes.endsWith('\r');
+    case LineEnd::CrLf: break;
+    }
+    return bytes.endsWith(QByteArrayView("\r\n", 2));
+}
+
+// The text of a record's bytes, read as the screen shows them, without its line end.
+QString RecordText(const OpenDocument& doc, QByteArrayView bytes, bool ended)
+{
+    const TextForm& form = doc.Form;
+    if (form.IsLiteral() && !doc.IsUtf16 && doc.DisplayCode != DisplayCode::Standard) {
+        // Codes 1, 2, 3 and 9 as the line reader converts a line, where the conversion ends
+        // at the line end; the pieces of a cut line are converted together, so that no
+        // character or shift is broken where the index cut it.
+        QString text = FromSjis(ConvertWindow(doc.DisplayCode, bytes));
+        const qsizetype crlf = text.indexOf(QStringLiteral("\r\n"));
+        if (crlf >= 0)
+            text.truncate(crlf);
+        return text;
+    }
+    if (ended)
+        bytes.chop(TerminatorLength(form));
+    if (form.IsLiteral())
+        return doc.IsUtf16 ? FromUtf16Le(bytes) : FromSjis(bytes);
+    const TextForm reading = ReadingForm(doc);
+    if (reading.encoding == TextEncoding::ShiftJis && doc.DisplayCode != DisplayCode::Standard)
+        return FromSjis(ConvertWindow(doc.DisplayCode, bytes));  // codes 3 and 9
+    return DecodeText(reading, bytes);
+}
+
+}  // namespace
+
 CsvLineSource DocumentLineSource(AppState& state, CsvRecordEnd* recordEnd)
 {
-    // Lines read one by one as ReadLine reads them; under the standard code (and for UTF-16)
-    // the bytes of many whole lines are read at once and each line decoded by itself, which
-    // gives the same text with far fewer reads.
-    struct Block {
+    // The bytes of many whole lines are read at once; a record (the lines from one line end
+    // to the next, more than one where the index cut a long line) is decoded as a whole.
+    struct Reader {
         qint64 first = 0;  // lines first..last are in bytes
         qint64 last = -1;
         FileOffset start = 0;
         QByteArray bytes;
-        qint64 lastRead = 0;  // the line read last, and whether it ended with CR LF
-        bool lastEnded = true;
+        qint64 recordFirst = 0;  // the record last decoded
+        qint64 recordLast = -1;
+        QString recordText;
     };
-    auto block = std::make_shared<Block>();
-    CsvLineSource source = [&state, block](qint64 n) {
+    auto reader = std::make_shared<Reader>();
+    const bool records = recordEnd != nullptr;
+    auto lineBytes = [&state, reader](qint64 n) {
         const OpenDocument& doc = state.doc;
-        QString line;
-        if (n < 1 || n > doc.LineCount) {
-            line.clear();
-        } else if (doc.DisplayCode == DisplayCode::Standard || doc.IsUtf16) {
-            if (n < block->first || n > block->last) {
-                constexpr qint64 kBlockBytes = 1 << 20;
-                block->first = n;
-                block->start = GetLineStart(state, n);
-                qint64 last = n;
-                while (last < doc.LineCount && GetLineStart(state, last + 2) - block->start <= kBlockBytes)
-                    ++last;
-                block->last = last;
-                block->bytes = ReadDocumentBytes(state, block->start, GetLineStart(state, last + 1) - block->start);
-            }
-            const qint64 from = GetLineStart(state, n) - block->start;
-            const qint64 to = std::min<qint64>(GetLineStart(state, n + 1) - block->start, block->bytes.size());
-            const QByteArrayView bytes = QByteArrayView(block->bytes).sliced(
-                qsizetype(std::min<qint64>(from, block->bytes.size())), qsizetype(std::max<qint64>(0, to - from)));
-            line = doc.IsUtf16 ? FromUtf16Le(bytes) : FromSjis(bytes);
-        } else {
-            ReadLine(state, n);
-            line = doc.LineBuffer.left(doc.LineLength);
+        if (n < reader->first || n > reader->last) {
+            constexpr qint64 kBlockBytes = 1 << 20;
+            reader->first = n;
+            reader->start = GetLineStart(state, n);
+            qint64 last = n;
+            while (last < doc.LineCount && GetLineStart(state, last + 2) - reader->start <= kBlockBytes)
+                ++last;
+            reader->last = last;
+            reader->bytes = ReadDocumentBytes(state, reader->start, GetLineStart(state, last + 1) - reader->start);
         }
-        block->lastRead = n;
-        block->lastEnded = line.endsWith(QStringLiteral("\r\n"));
-        if (block->lastEnded)
-            line.chop(2);
-        return line;
+        const qint64 from = GetLineStart(state, n) - reader->start;
+        const qint64 to = std::min<qint64>(GetLineStart(state, n + 1) - reader->start, reader->bytes.size());
+        // Valid until the next line is asked for.
+        return QByteArrayView(reader->bytes)
+            .sliced(qsizetype(std::min<qint64>(from, reader->bytes.size())), qsizetype(std::max<qint64>(0, to - from)));
+    };
+    // Decodes the record that starts at line n.
+    auto decode = [&state, reader, records, lineBytes](qint64 n) {
+        const OpenDocument& doc = state.doc;
+        const QByteArrayView line = lineBytes(n);
+        qint64 last = n;
+        bool ended = EndsLine(doc.Form, line);
+        if (!records || ended || n >= doc.LineCount) {
+            reader->recordText = RecordText(doc, line, ended);
+        } else {
+            QByteArray bytes = line.toByteArray();
+            while (!ended && last < doc.LineCount) {
+                const QByteArrayView more = lineBytes(++last);
+                bytes += more;
+                ended = EndsLine(doc.Form, more);
+            }
+            reader->recordText = RecordText(doc, bytes, ended);
+        }
+        reader->recordFirst = n;
+        reader->recordLast = last;
+    };
+    // A record's text is given at its first line; the lines that continue it give nothing.
+    CsvLineSource source = [&state, reader, decode](qint64 n) {
+        if (n < 1 || n > state.doc.LineCount)
+            return QString();
+        if (n < reader->recordFirst || n > reader->recordLast)
+            decode(n);
+        return n == reader->recordFirst ? reader->recordText : QString();
     };
     if (recordEnd)
-        *recordEnd = [&state, block, source](qint64 n) {
+        *recordEnd = [&state, reader, decode](qint64 n) {
             if (n >= state.doc.LineCount)
                 return true;
-            if (block->lastRead != n)
-                source(n);
-            return block->lastEnded;
+            if (n < reader->recordFirst || n > reader->recordLast)
+                decode(n);
+            return n == reader->recordLast;
         };
     return source;
+}
+
+QByteArray CsvTableBytes(QStringView rows, bool displayColumns, qint64* lost)
+{
+    qsizetype unmappable = 0;
+    QByteArray bytes = ToSjis(rows, &unmappable);
+    if (unmappable == 0 || !displayColumns) {
+        *lost += unmappable;
+        return bytes;
+    }
+    // Character by character where Shift_JIS lacks one, its columns kept.
+    bytes.clear();
+    bytes.reserve(rows.size() * 2);
+    qsizetype run = 0;  // the start of the characters not yet written
+    for (qsizetype i = 0; i < rows.size();) {
+        char32_t u;
+        const qsizetype n = CharUnitsAt(rows, i, &u);
+        qsizetype missing = 0;
+        if (u >= 0x80)
+            ToSjis(rows.sliced(i, n), &missing);
+        if (missing > 0) {
+            bytes += ToSjis(rows.sliced(run, i - run));
+            const int columns = CharColumns(u);
+            if (columns > 0)
+                bytes += '?' + QByteArray(columns - 1, ' ');
+            ++*lost;
+            run = i + n;
+        }
+        i += n;
+    }
+    bytes += ToSjis(rows.sliced(run));
+    return bytes;
+}
+
+QString CsvLossyMessage(const QString& name, qint64 count)
+{
+    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") + StrNumber(count) +
+           QStringLiteral(u" 個を「?」にしました。");
 }
 
 QString CsvOutOfMemoryMessage(qint64 line)

@@ -21,10 +21,15 @@ QChar CsvDelimiter(int index);
 int DisplayWidth(QStringView text);
 
 // The column widths of a table: every delimiter separates fields (no quote handling).
-// The table has as many columns as the line with the most fields.
+// The table has as many columns as the line with the most fields. Widths are Shift_JIS
+// bytes, or with `displayColumns` the columns the text takes on screen (core/DisplayWidth.h:
+// the same for Shift_JIS text, 2 for 한 or 😀, which Shift_JIS counts as one "?").
 class CsvLayout {
 public:
-    explicit CsvLayout(QChar delimiter) : delimiter_(delimiter) {}
+    explicit CsvLayout(QChar delimiter, bool displayColumns = false)
+        : delimiter_(delimiter), displayColumns_(displayColumns)
+    {
+    }
     // Widens the columns for one line (without its line end).
     void Measure(QStringView line);
     // The row of one line: "│", each field padded with blanks to its column's width and
@@ -33,9 +38,12 @@ public:
     int Columns() const { return int(widths_.size()); }
     const std::vector<int>& Widths() const { return widths_; }
     QChar Delimiter() const { return delimiter_; }
+    bool DisplayColumns() const { return displayColumns_; }
+    int Width(QStringView text) const;
 
 private:
     QChar delimiter_;
+    bool displayColumns_;
     std::vector<int> widths_ = std::vector<int>(1, 0);
 };
 
@@ -71,5 +79,12 @@ CsvLineSource DocumentLineSource(AppState& state, CsvRecordEnd* recordEnd = null
 
 // The message of a table pass that ran out of memory at `line`.
 QString CsvOutOfMemoryMessage(qint64 line);
+
+// Rows of a table as a saved table holds them: Shift_JIS, a character it lacks written "?"
+// and counted in *lost. With `displayColumns` a "?" is followed by blanks up to the columns
+// the character took (none for a zero-width one), so that the rows keep their "│" in line.
+QByteArray CsvTableBytes(QStringView rows, bool displayColumns, qint64* lost);
+// "「name」の Shift_JIS にない文字 N 個を「?」にしました。"
+QString CsvLossyMessage(const QString& name, qint64 count);
 
 }  // namespace kolbran

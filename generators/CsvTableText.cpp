@@ -1,5 +1,6 @@
 #include "generators/CsvTableText.h"
 
+#include "core/DisplayWidth.h"
 #include "core/RuntimeError.h"
 #include "generators/CsvTable.h"
 
@@ -36,7 +37,7 @@ qsizetype LineEndLength(QStringView text, qsizetype k)
 
 int Width(QStringView segment)
 {
-    return DisplayWidth(segment) + 7 * int(segment.count(u'\t'));
+    return TextColumns(segment) + 7 * int(segment.count(u'\t'));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
     qint64 LineCount() const { return qint64(starts_.size()); }
     // Line n (0-based) without its line end.
     QString Line(qint64 n) const;
-    // The widest line so far, in display columns (2 for a double-byte character, 8 for a tab).
+    // The widest line so far, in display columns (2 for a full-width character, 8 for a tab).
     int Widest() const { return widest_; }
     // The characters appended so far.
     qint64 Size() const { return size_; }

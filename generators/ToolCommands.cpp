@@ -10,6 +10,7 @@
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "core/TextForm.h"
 #include "core/ToolRegistry.h"
 #include "generators/Album.h"
 #include "generators/Calendar.h"
@@ -138,6 +139,8 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
     const QString file = a.Positional(0);
     const QString output = a.Value("o");
     const int delimiter = a.Word("delimiter", {"comma", "semicolon", "tab"}, 0);
+    // Without --code a document keeps the code its form was found in.
+    const bool codeGiven = a.IsSet("code");
     const int code = a.DisplayCode();
 
     ViewerHost host;
@@ -150,7 +153,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
         ResetDocumentState(state);
         return 1;
     }
-    if (!state.doc.IsUtf16)
+    if (codeGiven && !state.doc.IsUtf16)
         state.doc.DisplayCode = code;
     if (!output.isEmpty() &&
         (RefuseSameAsSource(state, file, output) || !MayWrite(state, output))) {
@@ -158,7 +161,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
         return 1;
     }
 
-    CsvLayout layout(CsvDelimiter(delimiter));
+    CsvLayout layout(CsvDelimiter(delimiter), DetectsTextForm(state.settings));
     CsvRecordEnd recordEnd;
     const CsvLineSource source = DocumentLineSource(state, &recordEnd);
     const auto always = [](qint64) { return true; };
@@ -166,6 +169,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
     CsvMeasurePass(layout, lines, source, always, recordEnd);
     CsvTableProgress progress;
     int status = 0;
+    qint64 lost = 0;  // characters Shift_JIS lacks, written as "?"
     try {
         if (output.isEmpty()) {
             CsvTablePass(layout, lines, source, always, [](const QString& rows) { ToolPrint(WithLf(rows)); },
@@ -175,14 +179,16 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
             if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 ThrowFileError(out, Err::PathFileAccess);
             CsvTablePass(layout, lines, source, always,
-                         [&out](const QString& rows) {
-                             const QByteArray bytes = ToSjis(rows);
+                         [&out, &lost, &layout](const QString& rows) {
+                             const QByteArray bytes = CsvTableBytes(rows, layout.DisplayColumns(), &lost);
                              if (out.write(bytes) != bytes.size())
                                  ThrowFileError(out, Err::DeviceIo);
                          },
                          progress, recordEnd);
             if (!out.commit())
                 ThrowFileError(out, Err::DeviceIo);
+            if (lost > 0)
+                state.prompter.Message(CsvLossyMessage(QFileInfo(output).fileName(), lost), MsgIcon::Warning);
         }
     } catch (const RuntimeError& e) {
         ReportError(state, e, 1);

@@ -6,7 +6,8 @@ namespace kolbran {
 
 struct AppState;
 
-// The text of document line n for printing: the line reader's first LineLength characters.
+// The text of document line n for printing: the line reader's first LineLength characters;
+// for a document not in the literal form (core/TextForm.h) without its line end.
 QString DocumentPrintLine(AppState& state, int64_t n);
 
 // Prints lines first..min(last, LineCount) of the open document.

@@ -61,6 +61,8 @@ int RunPrint(ToolContext& context, const ToolArguments& args)
     const qint64 from = args.Number("from", 1, kNoMaximum, 1);
     const qint64 to = args.Number("to", from, kNoMaximum, -1);
     const qint64 startPage = args.Number("start-page", 1, 1024, 1);
+    // Without --code a document keeps the code its form was found in.
+    const bool codeGiven = args.IsSet("code");
     const int code = args.DisplayCode();
     const bool np = args.IsSet("np");
     const bool onePage = args.IsSet("one-page");
@@ -86,7 +88,8 @@ int RunPrint(ToolContext& context, const ToolArguments& args)
     PrOpen(state, host, file);
     if (!state.doc.HasFile())
         return 1;
-    state.doc.DisplayCode = code;
+    if (codeGiven)
+        state.doc.DisplayCode = code;
 
     TextPrintOptions o = TextPrintOptionsFor(a, state.doc.DocumentName, date, state.settings.TabWidth);
     o.StartPage = int(startPage);

@@ -178,8 +178,8 @@ void Dump::BuildMenus()
     }
     options->addSeparator();
     const QString codes[] = {QStringLiteral(u"&JISｺｰﾄﾞ"), QStringLiteral("&Unicode"),
-                             QStringLiteral(u"&EBCDIKｺｰﾄﾞ")};
-    for (int i = 0; i < 3; ++i) {
+                             QStringLiteral(u"&EBCDIKｺｰﾄﾞ"), QStringLiteral("UTF-&8")};
+    for (int i = 0; i < 4; ++i) {
         QAction* a = AddAction(options, QStringLiteral("M_O_CODE_%1").arg(i), codes[i]);
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, i] { M_O_CODE_Click(i); });
@@ -221,9 +221,9 @@ void Dump::Form_Load()
         if (fileSize_ == 0)
             return;
 
-        const int code = state_.doc.IsUtf16 ? 1 : 0;
+        const int code = state_.doc.IsUtf16 ? 1 : state_.doc.Form.IsUtf8() ? 3 : 0;
         layout_.code = DumpCharCode(code);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             M_O_CODE[i]->setChecked(i == code);
 
         HScroll1->blockSignals(true);
@@ -385,7 +385,7 @@ void Dump::M_O_BorS_Click(int index)
 
 void Dump::M_O_CODE_Click(int index)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         M_O_CODE[i]->setChecked(i == index);
     layout_.code = DumpCharCode(index);
     if (pageShown_)

@@ -98,7 +98,7 @@ private:
     QAction* M_O_512 = nullptr;
     QList<QAction*> M_16_Kgyou;  // 0..4
     QList<QAction*> M_O_BorS;    // 1, 2 (index 0 unused)
-    QList<QAction*> M_O_CODE;    // 0..2
+    QList<QAction*> M_O_CODE;    // 0..3
 };
 
 }  // namespace kolbran

@@ -33,7 +33,7 @@ Dump2::Dump2(AppState& state, const QString& selectedText, QWidget* parent)
 void Dump2::Form_Load(const QString& selectedText)
 {
     Text1[0]->setPlainText(selectedText);
-    Text1[1]->setPlainText(PartialDumpHex(selectedText, state_.doc.IsUtf16));
+    Text1[1]->setPlainText(PartialDumpHex(selectedText, state_.doc.IsUtf16, state_.doc.Form.IsUtf8()));
 }
 
 }  // namespace kolbran

@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/Settings.h"
+#include "core/TextForm.h"
 #include "core/ui/FileDrop.h"
 
 #include <QApplication>
@@ -216,6 +217,7 @@ void COMP::Run()
     options.tabWidth = state_.settings.TabWidth;
     options.diagnostics = IsDebugFlag(state_.settings, 1) != 0;
     options.minimal = Check1->isChecked();
+    options.detect = DetectsTextForm(state_.settings);
     CompareHooks hooks;
     hooks.step = [this](ComparePhase phase, qint64 done, qint64 total) { return Step(phase, done, total); };
     hooks.append = [this](const QString& text) { pending_ += text; };

@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/RuntimeError.h"
+#include "core/TextForm.h"
 #include "core/ui/CancelF.h"
 #include "generators/CsvTable.h"
 #include "generators/ui/CsvTableBox.h"
@@ -122,7 +123,7 @@ void CSV::Analyse(int delimiterIndex)
     const quint64 generation = doc.OpenGeneration;  // a rewrite of the document opens it anew
     const qint64 total = 2 * lines;
 
-    CsvLayout layout(CsvDelimiter(delimiterIndex));
+    CsvLayout layout(CsvDelimiter(delimiterIndex), DetectsTextForm(state_.settings));
     CsvRecordEnd recordEnd;
     const CsvLineSource read = DocumentLineSource(state_, &recordEnd);
     const CsvLineSource source = [&](qint64 n) {
@@ -167,7 +168,7 @@ void CSV::Analyse(int delimiterIndex)
         wait.Finish();
         const auto* error = dynamic_cast<const RuntimeError*>(&e);
         const bool outOfMemory = !error || error->Number() == Err::OutOfMemory;
-        WriteTempFile(progress.pending);
+        WriteTempFile(progress.pending, layout.DisplayColumns());
         try {
             if (outOfMemory)
                 table_.KeepLeft(64000);
@@ -180,15 +181,16 @@ void CSV::Analyse(int delimiterIndex)
     }
 }
 
-void CSV::WriteTempFile(const QString& pending)
+void CSV::WriteTempFile(const QString& pending, bool displayColumns)
 {
     // The rows built so far and those not yet added, written piece by piece.
+    qint64 lost = 0;
     try {
         OutputFile file(QDir::current().filePath(QStringLiteral("CSV_TEMP.TXT")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             ThrowFileError(file, Err::PathFileAccess);
         auto write = [&](const QString& text) {
-            const QByteArray bytes = ToSjis(text);
+            const QByteArray bytes = CsvTableBytes(text, displayColumns, &lost);
             if (file.write(bytes) != bytes.size())
                 ThrowFileError(file, Err::DeviceIo);
         };
@@ -196,6 +198,8 @@ void CSV::WriteTempFile(const QString& pending)
         write(pending);
         if (!file.commit())
             ThrowFileError(file, Err::DeviceIo);
+        if (lost > 0)
+            state_.prompter.Message(CsvLossyMessage(QStringLiteral("CSV_TEMP.TXT"), lost), MsgIcon::Warning);
     } catch (const RuntimeError& e) {
         ReportError(state_, e, 0);
     } catch (const std::bad_alloc&) {

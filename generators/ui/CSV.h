@@ -48,7 +48,7 @@ protected:
 
 private:
     void Analyse(int delimiterIndex);
-    void WriteTempFile(const QString& pending);
+    void WriteTempFile(const QString& pending, bool displayColumns);
 
     AppState& state_;
     CsvTableText table_;  // what Text1 shows

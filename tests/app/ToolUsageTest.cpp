@@ -62,7 +62,7 @@ TEST_F(ToolUsageTest, OneWordingForEachKindOfError)
          "invalid value 'x' for --top: expected a whole number from 1"},
         {"dump",
          {file, "--chars", "latin"},
-         "invalid value 'latin' for --chars: expected sjis, utf16 or ebcdik"},
+         "invalid value 'latin' for --chars: expected sjis, utf16, ebcdik or utf8"},
         {"right-trim",
          {file, "--code", "4"},
          "invalid value '4' for --code: expected 0, 1, 2, 3 or 9"},
@@ -102,7 +102,7 @@ TEST_F(ToolUsageTest, HelpIsWrittenFromTheDeclaration)
     EXPECT_TRUE(err.isEmpty());
     EXPECT_TRUE(
         out.startsWith(QStringLiteral("usage: kolbran-tool dump FILE [--bytes-per-line 16|32] "
-                                      "[--page 512|1024] [--chars sjis|utf16|ebcdik] "
+                                      "[--page 512|1024] [--chars sjis|utf16|ebcdik|utf8] "
                                       "[-o OUT] [--force]\nwrites the dump file")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("\nArguments:\n  FILE ")));

@@ -1,4 +1,5 @@
 #include "common/ToolTestFixture.h"
+#include "core/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,12 @@ TEST(BinaryTool, WritesAndRestoresUnderDefaultNames)
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("data.K"))), QByteArray("41-`41-`41-H000102FF"));
     EXPECT_EQ(tool.Run({QStringLiteral("dump"), source, QStringLiteral("--bytes-per-line"), QStringLiteral("32")}), 0);
     EXPECT_TRUE(ReadFile(dir.filePath(QStringLiteral("data.DMP"))).startsWith("00000000 41414141"));
+    // --chars utf8: the UTF-8 column.
+    const QString text = dir.filePath(QStringLiteral("text.txt"));
+    WriteFile(text, "\xE6\x97\xA5\xE6\x9C\xAC\n");  // 日本
+    EXPECT_EQ(tool.Run({QStringLiteral("dump"), text, QStringLiteral("--chars"), QStringLiteral("utf8")}), 0);
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("text.DMP"))),
+              "00000000 E697A5E6 9CAC0A" + QByteArray(46 - 24, ' ') + ToSjis(QStringLiteral(u"日.本..")));
 
     // The restore's default name is data.XXX; a second run asks to overwrite and refuses.
     EXPECT_EQ(tool.Run({QStringLiteral("restore"), dir.filePath(QStringLiteral("data.K")), QStringLiteral("--extended")}), 0);

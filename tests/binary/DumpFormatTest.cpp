@@ -154,6 +154,64 @@ TEST(DumpFormat, Utf16Column)
     EXPECT_EQ(DumpCharColumn(bytes, 0, bytes.size() - 1, layout), QStringLiteral(u"A..\u302Eあ"));
 }
 
+// A sequence at its first byte, then "." for the further bytes it covers beyond its
+// columns: one place a byte, as the Shift_JIS column keeps.
+TEST(DumpFormat, Utf8Column)
+{
+    const DumpLayout layout = Layout(16, 512, DumpCharCode::Utf8);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString column;
+    };
+    const Case cases[] = {
+        {"ASCII and controls", QByteArray("A~\x7F\t\r\n", 6), QStringLiteral("A~....")},
+        {"three bytes, two columns", "\xE3\x81\x82z", QStringLiteral(u"あ.z")},
+        {"three bytes, one column", "\xEF\xBD\xB1", QStringLiteral(u"ｱ..")},
+        {"two bytes, one column", "caf\xC3\xA9", QStringLiteral(u"café.")},
+        {"four bytes, two columns", "\xF0\x9F\x98\x80", QStringLiteral(u"\U0001F600..")},
+        {"Hangul", "\xED\x95\x9C", QStringLiteral(u"한.")},
+        {"a mark, a mark, a C1 control: dots", "e\xCC\x81\xEF\xBB\xBF\xC2\x85", QStringLiteral("e.......")},
+        {"bytes of no sequence", "\x80\xC3(\xFF\xED\xA0\x80", QStringLiteral("..(....")},
+        {"a sequence the line's end cuts", "ab\xE3\x81", QStringLiteral("ab..")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DumpCharColumn(c.bytes, 0, c.bytes.size() - 1, layout), c.column);
+    }
+
+    // Split by a line's end: dots on both lines, the column still one place a byte.
+    QByteArray data(15, 'x');
+    data += "\xE3\x81\x82yz";
+    const QStringList lines = Lines(DumpRecordText(data, 1, true, layout));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].mid(46), QString(15, u'x') + u'.');
+    EXPECT_EQ(lines[1].mid(46), QStringLiteral("..yz"));
+
+    // In the dump file a character Shift_JIS lacks is "?" and its dots.
+    QByteArray stored;
+    const QByteArray text = "\xE3\x81\x82\xED\x95\x9C\xF0\x9F\x98\x80\xC3\xA9!";
+    AppendDumpRecordBytes(stored, text, 1, true, layout);
+    EXPECT_TRUE(stored.endsWith("\x82\xA0.?..?...?.!")) << stored.toStdString();
+
+    // Characters Shift_JIS holds are stored as the view shows them, on every line width.
+    QByteArray japanese;
+    for (int k = 0; k < 60; ++k)
+        japanese += QStringLiteral(u"日本語のﾃｷｽﾄ, ASCII\t\r\n").toUtf8() + "\xFF";
+    const qint64 records = DumpRecordCount(japanese.size());
+    for (int width : {16, 32}) {
+        const DumpLayout l = Layout(width, 512, DumpCharCode::Utf8);
+        QByteArray bytes;
+        QString shown;
+        for (qint64 r = 1; r <= records; ++r) {
+            const QByteArray record = japanese.mid((r - 1) * 512, 512);
+            AppendDumpRecordBytes(bytes, record, r, r == records, l);
+            shown += DumpRecordText(record, r, r == records, l);
+        }
+        EXPECT_EQ(bytes, ToSjis(shown)) << width;
+    }
+}
+
 TEST(DumpFormat, DumpFileBytesAreTheViewTextInShiftJis)
 {
     // Every byte value, and pairs of every lead byte: the stored form must be what the code

@@ -1,5 +1,6 @@
 #include "compare/Compare.h"
 #include "core/CodePage.h"
+#include "core/TextForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,6 +295,31 @@ TEST_F(CompareTest, LineTables)
         EXPECT_EQ(t->utf16, c.utf16);
         EXPECT_FALSE(t->cut);
     }
+
+    // In a detected form, lines end as the form says, and a piece is cut on a character.
+    QByteArray longUtf8;
+    for (int k = 0; k < 1400; ++k)
+        longUtf8 += "\xE3\x81\x82";  // あ, 3 bytes
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<FileOffset> starts;
+    } forms[] = {
+        {"UTF-8 LF (a CR inside a line)", "\xE3\x81\x82\nb\rx\n\nc", {0, 4, 8, 9, 10}},
+        {"UTF-8 after its mark, CR LF", "\xEF\xBB\xBF\xE3\x81\x82\r\nb", {3, 8, 9}},
+        {"CR", "a\rb\rc\xE3\x81\x82", {0, 2, 4, 8}},
+        {"a UTF-8 piece ends before the character the 4,096th byte cuts", longUtf8 + "\n", {0, 4095, 4201}},
+    };
+    for (const auto& c : forms) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write("f.txt", c.bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<CompareLineTable> t =
+            BuildCompareTable(path, CompareKeyMode::Bytes, {}, ReadTextForm(file, true));
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(t->starts, c.starts);
+    }
 }
 
 TEST_F(CompareTest, PairingDiagnostic)
@@ -333,6 +359,88 @@ TEST_F(CompareTest, KindsAndBytes)
     r = Run(oldUtf16, QByteArray("\xFF\xFE", 2));
     EXPECT_EQ(r.listing, Sep(kDel) + CRLF + "0001|" + QString(71, u'x') + emoji + "|" + CRLF + "    |yyyyy" +
                              QString(67, u' ') + "|" + CRLF + Sep(kPlain) + CRLF + CRLF + Summary(0, 0, 1));
+}
+
+// With detection each file is read in its text form: the same text in other forms is the
+// same file; lines are told apart by their text, and a missing last line end still counts.
+TEST_F(CompareTest, TextForms)
+{
+    const QString text = QStringLiteral(u"日本語のテキスト\nｶﾀｶﾅ and ASCII\n\n二行目\n最後");
+    auto crlf = [](QString t) { return t.replace(u'\n', QStringLiteral("\r\n")); };
+    const QByteArray sjis = ToSjis(crlf(text));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16 += ToUtf16Le(crlf(text));
+    const QByteArray eucLf = "\xC6\xFC\xCB\xDC\xB8\xEC\n\xA4\xA2\n";  // 日本語, あ
+    const struct {
+        const char* name;
+        QByteArray oldBytes, newBytes;
+        bool same;
+    } cases[] = {
+        {"UTF-8 LF, Shift_JIS CR LF", text.toUtf8(), sjis, true},
+        {"UTF-8 with its mark and CR LF, Shift_JIS CR LF", "\xEF\xBB\xBF" + crlf(text).toUtf8(), sjis, true},
+        {"UTF-8 CR, UTF-8 LF", QString(text).replace(u'\n', u'\r').toUtf8(), text.toUtf8(), true},
+        {"UTF-16, UTF-8 LF", utf16, text.toUtf8(), true},
+        {"EUC-JP LF, Shift_JIS CR LF", eucLf, ToSjis(QStringLiteral(u"日本語\r\nあ\r\n")), true},
+        {"a last line with and without its end", text.toUtf8() + "\n", sjis, false},
+        {"one character changed", text.toUtf8(), ToSjis(crlf(text).replace(u'二', u'三')), false},
+    };
+    CompareOptions o;
+    o.detect = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.oldBytes, c.newBytes, o).Same(), c.same);
+        // Literal mode reads each as Shift_JIS (or UTF-16) with CR LF: none of them are equal.
+        EXPECT_FALSE(Run(c.oldBytes, c.newBytes).Same());
+    }
+
+    // The listing shows decoded text with CR LF line ends, whatever the file's own.
+    const CompareResult r = Run(text.toUtf8(), ToSjis(crlf(text).replace(u'二', u'三')), o);
+    EXPECT_EQ(r.changed, 1);
+    EXPECT_EQ(r.listing, Ctx(1, QStringLiteral(u"日本語のテキスト\r\n")) + Ctx(2, QStringLiteral("\uFF76\uFF80\uFF76\uFF85 and ASCII\r\n")) +
+                             Ctx(3, CRLF) + Sep(kBefore) + u' ' + Sep(kAfter) + CRLF +
+                             "0004|" + QStringLiteral(u"二行目") + QString(66, u' ') + "| 0004|" + QStringLiteral(u"三行目") +
+                             QString(66, u' ') + "|" + CRLF + Sep(kPlain) + u' ' + Sep(kPlain) + CRLF + Ctx(5, QStringLiteral(u"最後\r\n")) +
+                             CRLF + Summary(1, 0, 0));
+
+    // Two files of one form are compared byte for byte: invalid UTF-8 bytes that both
+    // decode to U+FFFD are different lines.
+    EXPECT_EQ(Run("ok\n\xE3\x81\x82\n\xFF\n", "ok\n\xE3\x81\x82\n\xFE\n", o).changed, 1);
+}
+
+// Rows with detection are cut and padded by display columns: a character outside Shift_JIS
+// is as wide as it shows (한, 😀 two columns; é one; a combining mark none, kept with its
+// letter), never split.
+TEST_F(CompareTest, DisplayColumnRows)
+{
+    const QString x71(71, u'x');
+    const struct {
+        const char* name;
+        QString line;
+        QStringList rows;  // the rows' texts between "|" and "|"
+    } cases[] = {
+        {"Hangul, two columns each", QStringLiteral(u"한국어"), {QStringLiteral(u"한국어") + QString(66, u' ')}},
+        {"an emoji, two columns", QStringLiteral(u"a\U0001F600b"), {QStringLiteral(u"a\U0001F600b") + QString(68, u' ')}},
+        {"é outside Shift_JIS, one column", QStringLiteral(u"caf\u00E9"), {QStringLiteral(u"caf\u00E9") + QString(68, u' ')}},
+        {"a combining mark, none", QStringLiteral(u"cafe\u0301"), {QStringLiteral(u"cafe\u0301") + QString(68, u' ')}},
+        {"a wide character across the edge moves on", x71 + QStringLiteral(u"한y"),
+         {x71 + u' ', QStringLiteral(u"한y") + QString(69, u' ')}},
+        {"an emoji across the edge moves on whole", x71 + QStringLiteral(u"\U0001F600"),
+         {x71 + u' ', QStringLiteral(u"\U0001F600") + QString(70, u' ')}},
+        {"a mark stays with its letter at the edge", x71 + QStringLiteral(u"e\u0301z"),
+         {x71 + QStringLiteral(u"e\u0301"), QStringLiteral("z") + QString(71, u' ')}},
+        {"Shift_JIS characters as before", QString(70, u'x') + QStringLiteral(u"αあ"),
+         {QString(70, u'x') + QStringLiteral(u"α"), QStringLiteral(u"あ") + QString(70, u' ')}},
+    };
+    CompareOptions o;
+    o.detect = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CompareResult r = Run((c.line + u'\n').toUtf8(), "", o);
+        QString expected = Sep(kDel) + CRLF;
+        for (int k = 0; k < c.rows.size(); ++k)
+            expected += (k == 0 ? QStringLiteral("0001|") : QStringLiteral("    |")) + c.rows[k] + "|" + CRLF;
+        EXPECT_EQ(r.listing, expected + Sep(kPlain) + CRLF + CRLF + Summary(0, 0, 1));
+    }
 }
 
 TEST_F(CompareTest, LineLimit)

@@ -11,9 +11,9 @@ using namespace kolbran;
 namespace {
 
 // The table of `lines` with the delimiter of index `delimiter`, as CR LF rows.
-QString Table(const QStringList& lines, int delimiter = 0)
+QString Table(const QStringList& lines, int delimiter = 0, bool displayColumns = false)
 {
-    CsvLayout layout(CsvDelimiter(delimiter));
+    CsvLayout layout(CsvDelimiter(delimiter), displayColumns);
     const CsvLineSource source = [&](qint64 n) { return lines[n - 1]; };
     const auto go = [](qint64) { return true; };
     EXPECT_TRUE(CsvMeasurePass(layout, lines.size(), source, go));
@@ -63,6 +63,55 @@ TEST(CsvTableTest, OtherCharactersOfATextSurvivePadding)
     // Characters Shift_JIS lacks (from a UTF-16 document) stay as they are, one column each.
     const QString t = Table({QStringLiteral(u"é😀,a"), QStringLiteral("abcd,b")});
     EXPECT_EQ(t, QStringLiteral(u"│é😀  │a│\r\n│abcd│b│\r\n"));
+}
+
+// With detection the columns are as wide as their text shows; Shift_JIS text as before.
+TEST(CsvTableTest, DisplayColumns)
+{
+    const struct {
+        QStringList lines;
+        const char16_t* table;
+    } cases[] = {
+        {{QStringLiteral(u"한국어,x"), "abc,y"}, u"│한국어│x│\r\n│abc   │y│\r\n"},
+        {{QStringLiteral(u"é😀,a"), "abcd,b"}, u"│é😀 │a│\r\n│abcd│b│\r\n"},
+        {{QStringLiteral(u"cafe\u0301,a"), "ab,b"}, u"│cafe\u0301│a│\r\n│ab  │b│\r\n"},
+        {{QStringLiteral(u"日本,x"), QStringLiteral(u"ｱｲ,y")}, u"│日本│x│\r\n│ｱｲ  │y│\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Table(c.lines, 0, true), QString::fromUtf16(c.table)) << c.lines.join('|').toStdString();
+
+    // A field wider than its column (a line the layout was not measured with) is cut on a
+    // character, its marks kept with it.
+    CsvLayout layout(u',', true);
+    layout.Measure(QStringLiteral("abc"));
+    QString row;
+    layout.AppendRow(QStringLiteral(u"a한b"), row);
+    layout.AppendRow(QStringLiteral(u"abe\u0301f"), row);
+    EXPECT_EQ(row, QStringLiteral(u"│a한│\r\n│abe\u0301│\r\n"));
+}
+
+// A saved table: Shift_JIS, characters it lacks counted; in display columns a "?" keeps the
+// columns its character took.
+TEST(CsvTableTest, SavedBytes)
+{
+    const struct {
+        const char16_t* rows;
+        bool displayColumns;
+        QByteArray bytes;
+        qint64 lost;
+    } cases[] = {
+        {u"│日本│x│\r\n", true, "\x84\xA0\x93\xFA\x96\x7B\x84\xA0x\x84\xA0\r\n", 0},
+        {u"a한b", true, "a? b", 1},
+        {u"a한b", false, "a?b", 1},
+        {u"\U0001F600e\u0301", true, "? e", 2},  // the mark takes no column: nothing
+        {u"\U0001F600é", false, "??", 2},
+    };
+    for (const auto& c : cases) {
+        qint64 lost = 5;
+        EXPECT_EQ(CsvTableBytes(QStringView(c.rows), c.displayColumns, &lost), c.bytes) << c.displayColumns;
+        EXPECT_EQ(lost, 5 + c.lost);
+    }
+    EXPECT_EQ(CsvLossyMessage(QStringLiteral("t.txt"), 3), QStringLiteral(u"「t.txt」の Shift_JIS にない文字 3 個を「?」にしました。"));
 }
 
 TEST(CsvTableTest, BatchesOfTwentyAndStops)

@@ -1,5 +1,7 @@
 #include "common/ToolTestFixture.h"
 #include "core/CodePage.h"
+#include "core/TextForm.h"
+#include "generators/CsvTable.h"
 #include "generators/Album.h"
 #include "generators/ToolCommands.h"
 
@@ -81,6 +83,79 @@ TEST_F(GeneratorsToolTest, CsvRecordLongerThanAChunkIsOneRow)
         }
         Write("long.csv", record + "\r\na,b\r\n");
         EXPECT_EQ(Stdout("csv", {Path("long.csv")}), row + u'\n' + shortRow + u'\n') << c.first.size();
+    }
+}
+
+// A UTF-8 CSV (with or without its mark, LF or CR LF) and a UTF-16 one are read as text and
+// padded by the columns their characters take: 한국어 is six wide, as it shows.
+TEST_F(GeneratorsToolTest, CsvInItsTextForm)
+{
+    const QString text = QStringLiteral(u"名前,値\n한국어,1\nabc,22\n");
+    QString crlf = text;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    const QString table = QStringLiteral(u"│名前  │値│\n│한국어│1 │\n│abc   │22│\n");
+    Write("lf.csv", text.toUtf8());
+    Write("bom.csv", "\xEF\xBB\xBF" + crlf.toUtf8());
+    Write("utf16.csv", "\xFF\xFE" + ToUtf16Le(crlf));
+    for (const char* name : {"lf.csv", "bom.csv", "utf16.csv"})
+        EXPECT_EQ(Stdout("csv", {Path(name)}), table) << name;
+
+    // The saved table is Shift_JIS: a character it lacks is "?" and a blank for its second
+    // column, so that the bars stay in line, and the count is reported.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run("csv", {Path("lf.csv"), "-o", Path("table.txt")}), 0);
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(Read("table.txt"), ToSjis(QStringLiteral(u"│名前  │値│\r\n│")) + "? ? ? " +
+                                     ToSjis(QStringLiteral(u"│1 │\r\n│abc   │22│\r\n")));
+    EXPECT_TRUE(said.contains(QStringLiteral(u"「table.txt」の Shift_JIS にない文字 3 個を「?」にしました。")))
+        << said.toStdString();
+    // A table Shift_JIS holds whole says nothing.
+    Write("sjis.csv", ToSjis(QStringLiteral(u"日本,x\r\n")));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run("csv", {Path("sjis.csv"), "-o", Path("plain.txt")}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Read("plain.txt"), ToSjis(QStringLiteral(u"│日本│x│\r\n")));
+}
+
+// Under codes 1 and 2 a record the index cut into pieces is converted whole: one row, no
+// character or shift broken at the cut, and a CR LF that the 4,096-byte chunk splits ends it.
+TEST_F(GeneratorsToolTest, CsvLongRecordUnderEucAndJisIsOneRow)
+{
+    QByteArray euc = "a", jis = "\x1B$B";  // "a": the 4,096th byte is the first of a 日
+    for (int k = 0; k < 2100; ++k) {
+        euc += "\xC6\xFC";  // 日
+        jis += "F|";
+    }
+    jis += "\x1B(B";
+    const QString bar = QStringLiteral(u"│");
+    const QString wide = QString(2100, QChar(0x65E5));
+    const struct {
+        const char* name;
+        QByteArray first;
+        QString shown;
+        const char* code;
+    } cases[] = {
+        {"EUC-JP", euc, u'a' + wide, "1"},
+        {"ISO-2022-JP", jis, wide, "2"},
+        {"CR LF across the chunk's end, EUC-JP", QByteArray(4093, 'x'), QString(4093, u'x'), "1"},
+        {"CR LF across the chunk's end, ISO-2022-JP", QByteArray(4093, 'x'), QString(4093, u'x'), "2"},
+        {"CR LF just after the chunk", QByteArray(4094, 'x'), QString(4094, u'x'), "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("long.csv", c.first + ",f\r\na,b\r\n");
+        // Detection off: the file is Shift_JIS with CR LF, shown under the code asked for.
+        NonInteractivePrompter prompter;
+        AppState state(prompter);
+        SetDetectsTextForm(state.settings, false);
+        const QStringList args{Path("long.csv"), "--code", QString::fromLatin1(c.code)};
+        ToolContext context{state, prompter, args};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(registry.Find("csv")->run(context), 0);
+        const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const int width = DisplayWidth(c.shown);
+        EXPECT_EQ(out, bar + c.shown + bar + u'f' + bar + u'\n' + bar + u'a' + QString(width - 1, u' ') + bar + u'b' +
+                           bar + u'\n');
     }
 }
 

@@ -83,7 +83,7 @@ PATH="$prefix/bin:$PATH" bash -c '
   [ "$(complete_words kolbran-tool inde)" = index ] || exit 1
   [ "$(complete_words kolbran-tool --settings-dir /tmp base64-d)" = base64-decode ] || exit 2
   [ "$(complete_words kolbran-tool dump --bytes)" = --bytes-per-line ] || exit 3
-  [ "$(complete_words kolbran-tool dump x --chars "")" = "sjis utf16 ebcdik" ] || exit 4
+  [ "$(complete_words kolbran-tool dump x --chars "")" = "sjis utf16 ebcdik utf8" ] || exit 4
   # Only the options a subcommand has, not those its texts mention.
   [ "$(complete_words kolbran-tool line-copy x -)" = "--code --help" ] || exit 5
 ' sh "$prefix/share/bash-completion/completions/kolbran-tool" || fail "bash completion (case $?)"

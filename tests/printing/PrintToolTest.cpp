@@ -65,6 +65,32 @@ TEST_F(PrintToolTest, PrintsTheDefaultPdfWithHeader)
     EXPECT_TRUE(text.contains(QStringLiteral("0002:second")));
 }
 
+// A UTF-8 file with LF (or CR) lines prints its text, a number on every line and no line
+// end shown as a control character.
+TEST_F(PrintToolTest, Utf8LinesPrintWithTheirNumbers)
+{
+    const QString text = QStringLiteral(u"一行目のテキスト\n二行目 한국어\n\nfourth\n");
+    Write(QStringLiteral("lf.txt"), text.toUtf8());
+    Write(QStringLiteral("cr.txt"), QString(text).replace(u'\n', u'\r').toUtf8());
+    Write(QStringLiteral("bom.txt"), "\xEF\xBB\xBF" + QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+    for (const char* name : {"lf", "cr", "bom"}) {
+        SCOPED_TRACE(name);
+        const QString pdf = Path(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+        ASSERT_EQ(Run(QStringLiteral("print"), {Path(QString::fromLatin1(name) + QStringLiteral(".txt")),
+                                                QStringLiteral("--line-numbers"), QStringLiteral("--header"),
+                                                QStringLiteral("-1")}),
+                  0);
+        QStringList lines = PdfText(pdf).split(u'\n');
+        for (QString& line : lines)
+            line = line.trimmed();
+        lines.removeAll(QString());
+        lines.removeAll(QStringLiteral("\f"));
+        EXPECT_EQ(lines, (QStringList{QStringLiteral(u"0001:一行目のテキスト"), QStringLiteral(u"0002:二行目 한국어"),
+                                      QStringLiteral(u"0003:"), QStringLiteral(u"0004:fourth")}))
+            << lines.join(u'|').toStdString();
+    }
+}
+
 TEST_F(PrintToolTest, RangeColumnsAndOverwrite)
 {
     QByteArray lines;

@@ -335,6 +335,20 @@ private Q_SLOTS:
         QCOMPARE(view.Text1->toPlainText().mid(46), QStringLiteral("A.B."));
         Trigger(view, "M_O_CODE_2");
         QCOMPARE(view.Text1->toPlainText().mid(46), QStringLiteral(u"｡. ."));
+
+        // A UTF-8 document opens on the UTF-8 column, the fourth item.
+        state.doc.IsUtf16 = false;
+        state.doc.Form.encoding = TextEncoding::Utf8;
+        state.TargetFilePath = WriteFile(dir, QStringLiteral("u8.txt"), QByteArray("\xE6\x97\xA5\xE6\x9C\xAC!"));
+        Dump utf8(state);
+        QCOMPARE(utf8.findChild<QAction*>(QStringLiteral("M_O_CODE_3"))->text(), QStringLiteral("UTF-&8"));
+        QVERIFY(utf8.findChild<QAction*>(QStringLiteral("M_O_CODE_3"))->isChecked());
+        QVERIFY(!utf8.findChild<QAction*>(QStringLiteral("M_O_CODE_0"))->isChecked());
+        QCOMPARE(utf8.Text1->toPlainText().mid(46), QStringLiteral(u"日.本.!"));
+        Trigger(utf8, "M_O_CODE_0");
+        QVERIFY(!utf8.findChild<QAction*>(QStringLiteral("M_O_CODE_3"))->isChecked());
+        Trigger(utf8, "M_O_CODE_3");
+        QCOMPARE(utf8.Text1->toPlainText().mid(46), QStringLiteral(u"日.本.!"));
     }
 
     void openersRefuseAnEmptyFile()
@@ -365,6 +379,10 @@ private Q_SLOTS:
         state.doc.IsUtf16 = true;
         Dump2 wide(state, QStringLiteral(u"あA"));
         QCOMPARE(wide.Text1[1]->toPlainText(), QStringLiteral("4230 4100 "));
+        state.doc.IsUtf16 = false;
+        state.doc.Form.encoding = TextEncoding::Utf8;
+        Dump2 utf8(state, QStringLiteral(u"あA"));
+        QCOMPARE(utf8.Text1[1]->toPlainText(), QStringLiteral("E3 81 82 41 "));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/CodePage.h"
 #include "core/Settings.h"
+#include "core/TextForm.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -280,6 +281,30 @@ private Q_SLOTS:
         view.Clear();
         QVERIFY(view.IsEmpty());
         QCOMPARE(view.toPlainText(), QString());
+    }
+
+    // A UTF-8 LF file and its Shift_JIS CR LF copy are the same text; with detection off
+    // (both taken as Shift_JIS with CR LF) they differ everywhere.
+    void Utf8LfEqualsItsShiftJisCopy()
+    {
+        const QString text = QStringLiteral(u"日本語のテキスト\nｶﾀｶﾅ and ASCII\n\n最後の行");
+        const QString utf8 = Write("utf8.txt", text.toUtf8());
+        const QString sjis = Write("sjis.txt", ToSjis(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
+        for (const bool detect : {true, false}) {
+            test::ScriptedPrompter prompter;
+            AppState state(prompter);
+            SetDetectsTextForm(state.settings, detect);
+            COMP w(state);
+            SetNames(w, utf8, sjis);
+            Click(w, "Command4");
+            if (detect) {
+                QCOMPARE(prompter.Messages(), QStringList{QStringLiteral(u"このファイルは同じです。")});
+                QCOMPARE(w.Listing(), QString());
+            } else {
+                QVERIFY(prompter.Messages().isEmpty());
+                QVERIFY(w.Listing().endsWith(QStringLiteral(u"削除 : 0000\r\n")));
+            }
+        }
     }
 
     void LimitMessageInsteadOfSame()
