@@ -358,6 +358,7 @@ struct Pass {
     int64_t lineNumber = 1;
     bool lineHasCandidate = false;
     bool finished = false;    // the whole file, or the memory form's last line, is done
+    int64_t capacity = LineIndex::kMemoryCapacity;  // lines + 1 the index would keep
     bool overLimit = false;   // the file has more lines than the memory form keeps
     bool cannotTell = false;  // a line the chunk rules would cut, or a UTF-16 file
 
@@ -429,7 +430,7 @@ struct Pass {
                 lineHasCandidate = false;
             }
             lineStart = cr + 2;
-            if (++lineNumber == LineIndex::kMemoryCapacity) {
+            if (++lineNumber == capacity) {
                 overLimit = lineStart < fileLength;
                 finished = true;
                 return false;
@@ -456,7 +457,7 @@ struct Pass {
                     LineCount c{lineStart - viewStart, 0, false};
                     from = CountWindowsAvx2(v, from, to, viewLength, *firstBytes, *lastBytes,
                                             matcher->PatternBytes(), kNearestLineEnd,
-                                            LineIndex::kMemoryCapacity - lineNumber, c);
+                                            capacity - lineNumber, c);
                     if (c.tooFar) {
                         cannotTell = true;
                         return false;
@@ -505,7 +506,7 @@ struct Pass {
                     cannotTell = true;
                     return;
                 }
-                if (lineNumber + c.count < LineIndex::kMemoryCapacity) {
+                if (lineNumber + c.count < capacity) {
                     lineNumber += c.count;
                     lineStart = pos + c.lastEnd;
                     pos = stepEnd;
@@ -534,7 +535,7 @@ struct Pass {
                     lineHasCandidate = false;
                 }
                 lineStart = next;
-                if (++lineNumber == LineIndex::kMemoryCapacity) {
+                if (++lineNumber == capacity) {
                     // The memory form keeps 1,000,000 lines; more are left unread.
                     overLimit = next < fileLength;
                     finished = true;
@@ -598,6 +599,8 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
 
     Pass pass;
     pass.matcher = &matcher;
+    if (HasNoLineLimit(state.settings))
+        pass.capacity = std::numeric_limits<int64_t>::max();
     pass.fileLength = file->size();
     // A character takes at most two bytes in Shift_JIS.
     pass.overlap = 2 * int64_t(needle.size()) + 2;
