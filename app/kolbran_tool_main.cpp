@@ -101,7 +101,7 @@ QString Usage(const kolbran::ToolRegistry& registry)
         "Options before the subcommand:\n"
         "  --settings-dir DIR  read KOLBRAN.DAT and KOLBRAN.INI in DIR\n"
         "  --literal           Shift_JIS (or UTF-16) with CR LF only: no detection of the\n"
-        "                      character code and line end\n"
+        "                      character code and line end, and the 1,000,000-line limit\n"
         "  --version           print the program's name and version\n"
         "\n"
         "Common options:\n"
@@ -279,8 +279,10 @@ int main(int argc, char* argv[])
     for (const QString& why :
          kolbran::LoadSettingsWithoutWriting(state.settings, state.SettingsFolder).ignoredFiles)
         prompter.Message(why, kolbran::MsgIcon::Warning, kolbran::MsgButtons::Ok, QString());
-    if (global.literal)
+    if (global.literal) {
         kolbran::SetDetectsTextForm(state.settings, false);
+        kolbran::SetNoLineLimit(state.settings, false);
+    }
 
     // Ctrl+C and SIGTERM stop the run at its next step; its outputs not yet committed are
     // dropped as it unwinds, and the exit status tells the signal as a shell would.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Indexing a 1,000,000-line Shift_JIS file (about 100 MB) against wc -l, warm cache.
-# bench/bench_index.sh --big adds the disk form on a 3 GB file of 30,000,000 lines (the
+# bench/bench_index.sh --big adds a 3 GB file of 30,000,000 lines (the
 # benchmark text 30 times), made in a folder of its own under /tmp and removed at the end;
-# it takes a few minutes and about 3.5 GB of disk.
+# it takes a few minutes and about 3.5 GB of disk. --no-limit keeps the index in memory (the
+# compact form, a little over 2 bytes a line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.sh
@@ -26,11 +27,11 @@ k_utf8=$(seconds 5 "$TOOL" index "$utf8")
 p_utf8=$(seconds 5 wc -l "$utf8")
 row "index 1,000,000 lines, UTF-8 with LF" "$k_utf8" "wc -l" "$p_utf8"
 
-# The same scan without the line limit (the disk form of the index).
+# The same scan without the line limit (the compact memory form of the index).
 settings=$(mktemp -d "${TMPDIR:-/tmp}/kolbran_bench_index_XXXXXX")
 trap 'rm -rf "$settings"' EXIT
 k_disk=$(seconds 3 "$TOOL" --settings-dir "$settings" index "$src" --no-limit)
-row "index --no-limit (disk form)" "$k_disk" "wc -l" "$p"
+row "index --no-limit (compact memory form)" "$k_disk" "wc -l" "$p"
 
 
 # A binary file: lines are cut at chunk ends, the fast line-end search gives way.
@@ -48,7 +49,7 @@ big_lines=$("$TOOL" --settings-dir "$settings" index "$big/big.txt" --no-limit)
 k_big=$(seconds 3 "$TOOL" --settings-dir "$settings" index "$big/big.txt" --no-limit)
 p_big=$(seconds 3 wc -l "$big/big.txt")
 row "index --no-limit 30,000,000 lines (3 GB), warm" "$k_big" "wc -l" "$p_big"
-# Peak memory: the disk form keeps no table, so it stays flat whatever the line count.
+# Peak memory: the compact index grows by a little over 2 bytes a line.
 rss=$(/usr/bin/time -f %M "$TOOL" --settings-dir "$settings" index "$big/big.txt" --no-limit 2>&1 >/dev/null | tail -n 1)
 echo "| peak RSS index --no-limit 3 GB (KB) | $rss | | | |"
 # Cold: the file's pages are dropped from the cache (this file only) before each run.

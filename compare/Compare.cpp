@@ -954,7 +954,7 @@ QString PairingBreaks(const std::vector<LineNumber>& match)
             continue;
         QString text;
         for (LineNumber k = j; k <= n && k < j + 402; ++k)
-            text += StrNumber(match[size_t(k)]);
+            text += StrNumber(qint64(match[size_t(k)]));
         return text;
     }
     return {};

@@ -159,9 +159,9 @@ int Compare(ToolContext& context, const ToolArguments& a)
     if (result.failure) {
         ReportError(state, result.failure->error, 1);
         if (result.failure->phase == ComparePhase::Reading)
-            state.prompter.Message(QStringLiteral("RecNum1=") + StrNumber(result.oldCount) +
+            state.prompter.Message(QStringLiteral("RecNum1=") + StrNumber(qint64(result.oldCount)) +
                                    state.settings.LineBreak + QStringLiteral("RecNum2=") +
-                                   StrNumber(result.newCount));
+                                   StrNumber(qint64(result.newCount)));
         return 1;
     }
     const bool written = sink.Flush();

@@ -1,7 +1,7 @@
 #include "core/LineIndex.h"
 
-#include "core/LargeMemory.h"
 #include "core/RuntimeError.h"
+#include "core/ViewerSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,29 +108,94 @@ void LineIndex::OpenAppendSlots()
     appendNext_ = disk_->pendingFirst + int64_t(disk_->count);
 }
 
-namespace {
-
-constexpr size_t kTableBytes = size_t(LineIndex::kMemoryCapacity + 1) * sizeof(FileOffset);
-
-// The table in large pages where the system offers them: a few page faults instead of two
-// thousand while a large file is indexed; zero pages until an entry is stored.
-FileOffset* AllocateTable()
+bool HasNoLineLimit(const ViewerSettings& settings)
 {
-    return reinterpret_cast<FileOffset*>(AllocateLarge(kTableBytes, true));
+    return settings.Reserved142.size() < 2 || settings.Reserved142[1] != u'0';
 }
 
-}  // namespace
-
-void LineIndex::FreeMemory::operator()(FileOffset* p) const
+void SetNoLineLimit(ViewerSettings& settings, bool on)
 {
-    FreeLarge(reinterpret_cast<unsigned char*>(p), kTableBytes);
+    QString r = settings.Reserved142.leftJustified(2, u' ', true);
+    r[1] = on ? u' ' : u'0';
+    settings.Reserved142 = r;
 }
 
-LineIndex::LineIndex() : memory_(AllocateTable())
+void CompactLineStarts::Clear()
 {
-    if (!memory_)
-        throw std::bad_alloc();
+    size_ = 0;
+    std::vector<Block>().swap(blocks_);
+    std::vector<std::unique_ptr<uint16_t[]>>().swap(narrow_);
+    std::vector<std::unique_ptr<std::array<uint32_t, kBlockSize>>>().swap(wide_);
+    std::vector<std::unique_ptr<std::array<FileOffset, kBlockSize>>>().swap(whole_);
 }
+
+size_t CompactLineStarts::MemoryBytes() const
+{
+    return blocks_.capacity() * sizeof(Block) + narrow_.size() * kPageEntries * sizeof(uint16_t) +
+           wide_.size() * sizeof(std::array<uint32_t, kBlockSize>) +
+           whole_.size() * sizeof(std::array<FileOffset, kBlockSize>) +
+           (narrow_.capacity() + wide_.capacity() + whole_.capacity()) * sizeof(void*);
+}
+
+void CompactLineStarts::SetOther(int64_t n, FileOffset position)
+{
+    if (n < 1)
+        return;
+    // Entries skipped over read 0, as entries never stored do.
+    while (size_ < n - 1)
+        Store(size_, 0);
+    Store(n - 1, position);
+}
+
+void CompactLineStarts::Store(int64_t i, FileOffset position)
+{
+    const int64_t blockIndex = i >> kBlockBits;
+    if (i >= size_) {
+        // i is size_: the entry after the last.
+        if ((i & (kBlockSize - 1)) == 0) {
+            if (size_t(blockIndex) == blocks_.size())
+                blocks_.push_back(Block{position, 0, 2});
+            if (size_t(i >> kPageBits) == narrow_.size())
+                narrow_.push_back(std::make_unique<uint16_t[]>(size_t(kPageEntries)));
+        }
+        ++size_;
+    }
+    Block& b = blocks_[size_t(blockIndex)];
+    const size_t k = size_t(i & (kBlockSize - 1));
+    const bool rises = position >= b.base;
+    const uint64_t d = uint64_t(position - b.base);
+    if (b.width == 2 && !(rises && d <= 0xFFFF))
+        Widen(b, blockIndex, rises && d <= 0xFFFF'FFFFu ? 4 : 8);
+    else if (b.width == 4 && !(rises && d <= 0xFFFF'FFFFu))
+        Widen(b, blockIndex, 8);
+    switch (b.width) {
+    case 2: narrow_[size_t(i >> kPageBits)][size_t(i & (kPageEntries - 1))] = uint16_t(d); break;
+    case 4: (*wide_[b.slot])[k] = uint32_t(d); break;
+    default: (*whole_[b.slot])[k] = position; break;
+    }
+}
+
+void CompactLineStarts::Widen(Block& b, int64_t blockIndex, uint8_t width)
+{
+    // The block's entries so far are moved to the wider form; its narrow slots stay unused.
+    std::array<FileOffset, kBlockSize> values{};
+    const int64_t first = blockIndex << kBlockBits;
+    for (int64_t k = 0; k < kBlockSize && first + k < size_; ++k)
+        values[size_t(k)] = Get(first + k + 1);
+    if (width == 4) {
+        auto slots = std::make_unique<std::array<uint32_t, kBlockSize>>();
+        for (size_t k = 0; k < size_t(kBlockSize); ++k)
+            (*slots)[k] = uint32_t(values[k] - b.base);
+        wide_.push_back(std::move(slots));
+        b.slot = uint32_t(wide_.size() - 1);
+    } else {
+        whole_.push_back(std::make_unique<std::array<FileOffset, kBlockSize>>(values));
+        b.slot = uint32_t(whole_.size() - 1);
+    }
+    b.width = width;
+}
+
+LineIndex::LineIndex() = default;
 
 LineIndex::~LineIndex()
 {

@@ -412,6 +412,7 @@ struct Pass {
     int64_t lineNumber = 1;
     bool lineHasCandidate = false;
     bool finished = false;    // the whole file, or the memory form's last line, is done
+    int64_t capacity = LineIndex::kMemoryCapacity;  // lines + 1 the index would keep
     bool overLimit = false;   // the file has more lines than the memory form keeps
     bool cannotTell = false;  // a line the chunk rules would cut, or a UTF-16 file
 
@@ -487,7 +488,7 @@ struct Pass {
                 lineHasCandidate = false;
             }
             lineStart = cr + endLength;
-            if (++lineNumber == LineIndex::kMemoryCapacity) {
+            if (++lineNumber == capacity) {
                 overLimit = lineStart < fileLength;
                 finished = true;
                 return false;
@@ -518,7 +519,7 @@ struct Pass {
                              : CountWindowsAvx2<false>)(v, from, to, viewLength, *firstBytes,
                                                         *lastBytes, matcher->PatternBytes(),
                                                         nearestLineEnd,
-                                                        LineIndex::kMemoryCapacity - lineNumber, c);
+                                                        capacity - lineNumber, c);
                     if (c.tooFar) {
                         cannotTell = true;
                         return false;
@@ -571,7 +572,7 @@ struct Pass {
                     cannotTell = true;
                     return;
                 }
-                if (lineNumber + c.count < LineIndex::kMemoryCapacity) {
+                if (lineNumber + c.count < capacity) {
                     lineNumber += c.count;
                     lineStart = pos + c.lastEnd;
                     pos = stepEnd;
@@ -603,7 +604,7 @@ struct Pass {
                     lineHasCandidate = false;
                 }
                 lineStart = next;
-                if (++lineNumber == LineIndex::kMemoryCapacity) {
+                if (++lineNumber == capacity) {
                     // The memory form keeps 1,000,000 lines; more are left unread.
                     overLimit = next < fileLength;
                     finished = true;
@@ -669,6 +670,8 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
 
     Pass pass;
     pass.matcher = &matcher;
+    if (HasNoLineLimit(state.settings))
+        pass.capacity = std::numeric_limits<int64_t>::max();
     pass.fileLength = file->size();
     if (form.lineEnd != LineEnd::CrLf) {
         pass.endByte = form.lineEnd == LineEnd::Lf ? 0x0A : 0x0D;

@@ -42,6 +42,21 @@ LimitWarning& LimitWarningOf(const AppState& state)
 }
 
 
+// The last bytes of the document as it was indexed, to tell an append from a file truncated
+// and written again past its old length; one per program state.
+struct IndexedTail {
+    quint64 generation = 0;
+    FileOffset length = -1;
+    QByteArray bytes;
+    FileOffset scanned = -1;  // the file's length where the last scan reached its end
+};
+IndexedTail& IndexedTailOf(const AppState& state)
+{
+    static std::map<const AppState*, IndexedTail> tails;
+    return tails[&state];
+}
+constexpr int64_t kTailBytes = 64;
+
 // The scan reads this much at a time and takes its 4,096-byte chunks from it.
 constexpr int64_t kScanBlock = 1024 * 1024;
 constexpr int64_t kLongLineBlock = 64 * 1024;
@@ -92,10 +107,13 @@ void BeginIndexing(AppState& state, ViewerHost& host, const QString& name, LineN
     }
     // The form is chosen by a full indexing; a re-indexing keeps the entries where they are.
     if (fromLine <= 1) {
-        if (IsDebugFlag(state.settings, 3) == 1)
+        if (IsDebugFlag(state.settings, 3) == 1) {
             state.index.UseDiskForm(DiskIndexFolder(state));
-        else
+        } else {
             state.index.UseMemoryForm();
+            state.index.ClearMemory();
+        }
+        state.index.SetLineLimit(!HasNoLineLimit(state.settings));
     }
     doc.File.reset();
 }
@@ -123,7 +141,10 @@ int64_t ReadAt(QFile& file, int64_t offset, char* dest, int64_t length)
 }
 
 // The binary scan. Returns false when the document was reset while events were processed.
-bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLine)
+// `resume`: the document's form is known and entries 1..fromLine stand; the scan goes on from
+// the start of line fromLine without reading the file's start again.
+bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLine,
+                bool resume = false)
 {
     OpenDocument& doc = state.doc;
     LineIndex& index = state.index;
@@ -131,6 +152,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
     const bool limited = index.HasLineLimit();
     const int interval = std::max(1, doc.StatusInterval);
 
+    IndexedTailOf(state).scanned = -1;
     std::vector<char> block(static_cast<size_t>(kScanBlock));
     int64_t blockStart = 1;  // 1-based position of block[0]
     int64_t blockLength = 0;
@@ -138,9 +160,10 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
 
     doc.TopLine = 1;
     int64_t i = 1;
-    index.Set(1, 1);
+    if (!resume)
+        index.Set(1, 1);
     int64_t s = 1;
-    bool firstChunk = true;
+    bool firstChunk = !resume;
     int64_t untilStatus = interval;  // line ends until i is a multiple of the interval
 
     // Text that is not UTF-16 finds its CR LF pairs (or its LF or CR) the fast way (see
@@ -156,6 +179,28 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
     uint8_t endByte = 0;                      // LF or CR for a one-byte line end, 0 for CR LF
     int64_t endLength = 2;                    // the line end's bytes
     uint8_t isoState = 0;                     // ISO-2022-JP: the state where a cut piece starts
+    const bool showPercent = HasNoLineLimit(state.settings) && !resume;
+    int shownPercent = -1;
+    const auto takeForm = [&] {
+        fastForm = !doc.IsUtf16;
+        endLength = TerminatorLength(doc.Form);
+        endByte = doc.Form.lineEnd == LineEnd::Lf   ? 0x0A
+                  : doc.Form.lineEnd == LineEnd::Cr ? 0x0D
+                                                    : 0;
+    };
+    const auto resumeAt = [&] {
+        i = fromLine;
+        untilStatus = (interval - i % interval) % interval + 1;
+        s = index.Get(fromLine);
+        index.Set(fromLine, s);
+        doc.TopLine = s;
+        if (fastForm)
+            pairs.emplace(*file, s - 1, endByte);
+    };
+    if (resume) {
+        takeForm();
+        resumeAt();
+    }
 
     while (doc.TopLine != -1 && doc.File.get() == file && state.BusyFlag) {
         if (pairs) {
@@ -217,6 +262,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
             const int64_t remaining = fileLength - s + 1;
             const int64_t c = std::min({remaining, int64_t(kChunkSize), available});
             if (c < 1) {
+                IndexedTailOf(state).scanned = fileLength;
                 doc.TopLine = -1;
                 break;
             }
@@ -231,26 +277,17 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                 doc.Form = DetectsTextForm(state.settings) ? DetectTextForm(sample)
                                                            : LiteralTextForm(sample);
                 doc.IsUtf16 = doc.Form.IsUtf16();
-                fastForm = !doc.IsUtf16;
-                endLength = TerminatorLength(doc.Form);
-                endByte = doc.Form.lineEnd == LineEnd::Lf   ? 0x0A
-                          : doc.Form.lineEnd == LineEnd::Cr ? 0x0D
-                                                            : 0;
+                takeForm();
                 if (fromLine <= 1 && !doc.Form.IsLiteral())
                     doc.DisplayCode = DisplayCodeForForm(doc.Form);
                 if (FirstLineStart(doc.Form) > 0)
                     index.Set(1, 1 + FirstLineStart(doc.Form));
                 if (fromLine > 1) {
-                    i = fromLine;
-                    untilStatus = (interval - i % interval) % interval + 1;
-                    s = index.Get(fromLine);
-                    index.Set(fromLine, s);
-                    doc.TopLine = s;
+                    resumeAt();
+                    continue;
                 }
                 if (fastForm)
                     pairs.emplace(*file, s - 1, endByte);
-                if (fromLine > 1)
-                    continue;
             }
 
             const ChunkEnd end = ChunkLineEnd(doc.Form, p, c, &isoState);
@@ -278,8 +315,16 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
         // i is a multiple of StatusInterval when the countdown runs out.
         if (--untilStatus == 0) {
             untilStatus = interval;
-            if (!quiet)
+            if (!quiet) {
                 host.SetStatusPanel(4, LinesText(i));
+                // Without the line limit a scan may take long: how far it is shows beside the
+                // loading notice.
+                const int percent = fileLength > 0 ? int(std::min<int64_t>(99, s * 100 / fileLength)) : 0;
+                if (showPercent && percent != shownPercent) {
+                    shownPercent = percent;
+                    host.SetStatusPanel(1, QStringLiteral(u"ファイルを読み込み中です。 %1%").arg(percent));
+                }
+            }
             YieldToEventLoop();
             if (doc.File.get() != file)
                 return false;
@@ -291,7 +336,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
         ++i;
         index.Set(i, doc.TopLine);
 
-        if (i == kFirstScreenLine && !quiet) {
+        if (i == kFirstScreenLine && !quiet && !resume) {
             const int64_t savedTop = doc.TopLine;
             const LineNumber savedCount = doc.LineCount;
             doc.TopLine = 1;
@@ -459,6 +504,77 @@ void BuildLineIndex(AppState& state, ViewerHost& host, const QString& name, Line
     EndIndexing(state, host);
 }
 
+namespace {
+
+void RememberIndexedTail(const AppState& state)
+{
+    const OpenDocument& doc = state.doc;
+    IndexedTail& tail = IndexedTailOf(state);
+    const int64_t n = std::min(kTailBytes, doc.FileLength);
+    tail.generation = doc.OpenGeneration;
+    tail.length = doc.FileLength;
+    tail.bytes = ReadDocumentBytes(state, doc.FileLength - n + 1, n);
+}
+
+}  // namespace
+
+AppendResult IndexAppended(AppState& state, ViewerHost& host)
+{
+    OpenDocument& doc = state.doc;
+    if (!doc.HasFile() || doc.LineInputMode)
+        return AppendResult::Reopen;
+    QFile* file = doc.File.get();
+    const FileOffset length = file->size();
+    if (length < doc.FileLength)
+        return AppendResult::Shrunk;
+    if (length == doc.FileLength)
+        return AppendResult::Unchanged;
+    const IndexedTail& tail = IndexedTailOf(state);
+    if (tail.generation == doc.OpenGeneration && tail.length == doc.FileLength &&
+        ReadDocumentBytes(state, doc.FileLength - tail.bytes.size() + 1, tail.bytes.size()) != tail.bytes)
+        return AppendResult::Rewritten;
+    // A form decided on a sample shorter than the detection reads may read otherwise now:
+    // then every line start may move, and only a new scan tells them.
+    if (doc.FileLength < kFormSampleSize && !file->fileName().isEmpty()) {
+        QFile sample(file->fileName());
+        if (!sample.open(QIODevice::ReadOnly))
+            return AppendResult::Reopen;
+        if (ReadTextForm(sample, DetectsTextForm(state.settings)) != doc.Form)
+            return AppendResult::Reopen;
+    }
+    const int64_t topLine = doc.TopLine;
+    const bool busy = state.BusyFlag;
+    state.BusyFlag = true;
+    // The last line may have had no end yet (or a CR whose LF was still to come, or half a
+    // character): it is scanned again from its start, which a fresh scan would find too.
+    LineNumber from = doc.LineCount;
+    if (doc.Form.encoding == TextEncoding::Iso2022Jp) {
+        // A piece of a cut line starts in the shift state of the pieces before it: the scan
+        // goes on from the line's first piece.
+        const QByteArray end = LineTerminator(doc.Form);
+        while (from > 1) {
+            const FileOffset start = GetLineStart(state, from);
+            if (ReadDocumentBytes(state, start - end.size(), end.size()) == end)
+                break;
+            --from;
+        }
+    }
+    bool kept;
+    if (from >= 1)
+        kept = ScanChunks(state, host, file, from, true);
+    else
+        kept = ScanChunks(state, host, file, 0);
+    if (!kept)
+        return AppendResult::Reopen;
+    state.BusyFlag = busy || state.BusyFlag;
+    state.index.Flush();
+    const FileOffset scanned = IndexedTailOf(state).scanned;
+    doc.FileLength = scanned >= length ? scanned : length;
+    doc.TopLine = topLine;
+    RememberIndexedTail(state);
+    return AppendResult::Appended;
+}
+
 FileOffset GetLineStart(const AppState& state, int64_t n)
 {
     const int64_t last = int64_t(state.doc.LineCount) + 1;
@@ -589,6 +705,7 @@ void ResetDocumentState(AppState& state)
     OpenDocument& doc = state.doc;
     doc.File.reset();
     state.index.UseMemoryForm();
+    state.index.ClearMemory();
     doc.DocumentName.clear();
     doc.LineCount = 0;
     doc.TopLine = 0;
@@ -624,8 +741,13 @@ bool PrOpen2(AppState& state, ViewerHost& host, const QString& name, LineNumber 
         BuildLineIndex(state, host, name, fromLine);
         doc.File = OpenFile(name, int(kReadMode), FileShare::Shared);
         doc.FileLength = doc.File->size();
+        // Bytes written after the scan reached the end are for the next append to index.
+        const FileOffset scanned = IndexedTailOf(state).scanned;
+        if (!doc.LineInputMode && scanned >= 0 && scanned < doc.FileLength)
+            doc.FileLength = scanned;
         doc.FileTimestamp = QFileInfo(doc.File->fileName()).lastModified();
         doc.TopLine = 1;
+        RememberIndexedTail(state);
         if (!quiet) {
             host.SetStatusPanel(1, DocumentCodeName(doc));
             host.AfterOpen();

@@ -31,6 +31,21 @@ bool PrOpen2(AppState& state, ViewerHost& host, const QString& name, LineNumber 
 // BusyFlag is cleared. The memory form stops after 1,000,000 lines with a warning; with
 // debug flag 3 the disk form indexes without limit. Sets doc.LineCount.
 void BuildLineIndex(AppState& state, ViewerHost& host, const QString& name, LineNumber fromLine);
+// What IndexAppended found.
+enum class AppendResult {
+    Unchanged,  // the file has the length it was indexed at
+    Appended,   // the lines appended are indexed
+    Shrunk,     // the file is shorter than when it was indexed: it has to be opened again
+    Rewritten,  // the last bytes indexed are no longer there (truncated and written again)
+    Reopen,     // no document, or one that cannot be indexed on (opened again, it can)
+};
+// Indexes the bytes appended to the open document since it was indexed, without reading again
+// what was indexed: the last line (which may have had no end yet, a CR whose LF was still to
+// come, or half a character) is scanned again from its start and the lines after it are
+// added, so that the index and LineCount equal those of a fresh scan of the file as it is
+// now. TopLine is kept; the progress shows as in a scan, without the early first screen.
+AppendResult IndexAppended(AppState& state, ViewerHost& host);
+
 // The line-by-line indexer, used when the file cannot be opened for binary reading.
 void BuildLineIndexByLines(AppState& state, ViewerHost& host, const QString& name,
                            LineNumber fromLine);

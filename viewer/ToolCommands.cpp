@@ -17,7 +17,10 @@ const ToolSyntax kIndexSyntax{
     {{QStringLiteral("FILE"), QStringLiteral("the file to index")}},
     {{{QStringLiteral("no-limit")},
       {},
-      QStringLiteral("use the index form without the line limit")},
+      QStringLiteral("index every line whatever the settings say")},
+     {{QStringLiteral("index-bytes")},
+      {},
+      QStringLiteral("print the bytes the line index takes in memory on a second line")},
      Hidden(ForceOption())},
 };
 
@@ -42,12 +45,15 @@ int RunIndex(ToolContext& context, const ToolArguments& a)
     const bool noLimit = a.IsSet(QStringLiteral("no-limit"));
     AppState& state = context.state;
     if (noLimit)
-        UseDiskIndexForNextOpen(state);
+        SetNoLineLimit(state.settings, true);
     ToolViewerHost host(context, file);
     PrOpen(state, host, file);
     if (!state.doc.HasFile())
         return 1;
-    ToolPrint(QString::number(state.doc.LineCount) + u'\n');
+    QString out = QString::number(state.doc.LineCount) + u'\n';
+    if (a.IsSet(QStringLiteral("index-bytes")))
+        out += QString::number(qint64(state.index.MemoryBytes())) + u'\n';
+    ToolPrint(out);
     ResetDocumentState(state);
     return 0;
 }

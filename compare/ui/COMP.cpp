@@ -231,9 +231,9 @@ void COMP::Run()
     if (result.failure) {
         ReportError(state_, result.failure->error, 1);
         if (result.failure->phase == ComparePhase::Reading)
-            state_.prompter.Message(QStringLiteral("RecNum1=") + StrNumber(result.oldCount) +
+            state_.prompter.Message(QStringLiteral("RecNum1=") + StrNumber(qint64(result.oldCount)) +
                                     state_.settings.LineBreak + QStringLiteral("RecNum2=") +
-                                    StrNumber(result.newCount));
+                                    StrNumber(qint64(result.newCount)));
         if (IsDebugFlag(state_.settings, 0))
             state_.prompter.Message(FormatCount(result.failure->record) +
                                     QStringLiteral(u"レコードまで処理しました。") +

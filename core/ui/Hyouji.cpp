@@ -187,6 +187,7 @@ Hyouji::Hyouji(AppState& state, int& optionsPage, QWidget* parent)
     Combo4 = Named(new QComboBox, QStringLiteral("Combo4"));
     Check3 = Named(new QCheckBox(QStringLiteral(u"文字コードと改行を自動判別する")),
                    QStringLiteral("Check3"));
+    Check4 = Named(new QCheckBox(QStringLiteral(u"行数の制限なし")), QStringLiteral("Check4"));
     {
         auto* g = new QGridLayout(Picture1[3]);
         auto* note = new QLabel(QStringLiteral(u"現在表示している先頭行を基準に前後何行を編集対象にするかを指定する。"));
@@ -200,7 +201,8 @@ Hyouji::Hyouji(AppState& state, int& optionsPage, QWidget* parent)
         g->addWidget(Combo4, 2, 2);
         g->addWidget(new QLabel(QStringLiteral(u"まで表示する。")), 2, 3);
         g->addWidget(Check3, 3, 0, 1, 4);
-        g->setRowStretch(4, 1);
+        g->addWidget(Check4, 4, 0, 1, 4);
+        g->setRowStretch(5, 1);
     }
 
     Command1 = Named(new QPushButton(QStringLiteral(u"了　解")), QStringLiteral("Command1"));
@@ -272,6 +274,7 @@ void Hyouji::Form_Load()
     Option5[s.ScrollBarLeft == 1 ? 0 : 1]->setChecked(true);
     Check2->setChecked(s.StartupAnimation != 0);
     Check3->setChecked(DetectsTextForm(s));
+    Check4->setChecked(HasNoLineLimit(s));
     // The only setting the dialog corrects before OK.
     if (s.SearchResultRow < 1 || s.SearchResultRow > 20)
         s.SearchResultRow = 1;
@@ -391,6 +394,7 @@ void Hyouji::Command1_Click()
     if (Combo4->currentIndex() >= 0)
         s.RecentCount = int16_t(Combo4->currentIndex() + 1);
     SetDetectsTextForm(s, Check3->isChecked());
+    SetNoLineLimit(s, Check4->isChecked());
     state_.SettingsChanged = true;
     accept();
 }

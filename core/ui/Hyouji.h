@@ -43,6 +43,7 @@ public:
     std::array<QRadioButton*, 2> Option5{};
     QCheckBox* Check2;
     QCheckBox* Check3;  // detect the character code and line end of a document
+    QCheckBox* Check4;  // no line limit for the memory form of the line index
     QScrollBar* HScroll1;
     QLabel* Label9;
     std::array<QRadioButton*, 2> Option3{};

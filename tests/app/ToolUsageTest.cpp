@@ -71,7 +71,7 @@ TEST_F(ToolUsageTest, OneWordingForEachKindOfError)
          "invalid value 'k=21' for --rule: expected KEY=COUNT with a COUNT from 1 to 20"},
         {"line-copy",
          {file, "3", "2"},
-         "invalid value '2' for TO: expected a whole number from 3 to 2147483647"},
+         "invalid value '2' for TO: expected a whole number from 3"},
         {"splice",
          {file, "1", "9", "--delete"},
          "invalid value '9' for LAST: expected a whole number from 0 to 3"},

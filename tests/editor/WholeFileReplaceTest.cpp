@@ -240,6 +240,7 @@ TEST_F(ReplaceFixture, TypedCharactersMatchTheirShiftJisTwins)
 
 TEST_F(ReplaceFixture, WalksPastTheLineLimit)
 {
+    SetNoLineLimit(state.settings, false);  // the memory form's limit, as it always was
     Index(QByteArray("x\r\n").repeated(1'000'000) + "find\r\n");
     ASSERT_EQ(state.doc.LineCount, 1'000'000);
     const WholeFileReplaceResult r = Run(QStringLiteral("find"), QStringLiteral("found"));

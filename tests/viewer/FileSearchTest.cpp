@@ -39,6 +39,8 @@ protected:
     QTemporaryDir dir;
     bool literal = false;  // detection of the text form off
 
+    bool lineLimit = false;  // the index's 1,000,000-line limit ("行数の制限なし" off)
+
     QString Write(const QByteArray& bytes)
     {
         const QString path = dir.filePath(QStringLiteral("doc.txt"));
@@ -55,6 +57,7 @@ protected:
         AppState state(prompter);
         state.SettingsFolder = dir.path();
         SetDetectsTextForm(state.settings, !literal);
+        SetNoLineLimit(state.settings, !lineLimit);
         ViewerHost host;
         PrOpen(state, host, path);
         state.SearchString = needle;
@@ -71,6 +74,7 @@ protected:
         AppState state(prompter);
         state.SettingsFolder = dir.path();
         SetDetectsTextForm(state.settings, !literal);
+        SetNoLineLimit(state.settings, !lineLimit);
         const std::optional<SearchResults> r =
             FindInFileBytes(state, path, needle, mode, viewBytes);
         if (!r) {
@@ -269,31 +273,37 @@ TEST_F(FileSearchTest, LongLinesAndHitsAfterManyLinesWithoutOne)
 
 TEST_F(FileSearchTest, KeepsTheLimitsOfTheIndexAndTheList)
 {
-    // More than 1,000,000 lines: the warning, and the lines after it are not searched;
-    // exactly 1,000,000: no warning. 70,000 hits: the list's limit.
+    // With the line limit, more than 1,000,000 lines: the warning, and the lines after it are
+    // not searched; exactly 1,000,000: no warning. Without it every line is searched.
+    // 70,000 hits: the list's limit.
     const QByteArray million = QByteArray("\r\n").repeated(999'999);
     const QByteArray millionLf = QByteArray("\n").repeated(999'999);
     struct Case {
         QByteArray bytes;
-        int messages;
+        int messages;         // with the limit
+        int messagesNoLimit;  // without
     };
     const Case cases[] = {
-        {million + "x\r\nx\r\n", 1},
-        {million + "x\r\n", 0},
-        {million + "x", 0},
-        {million + "x\r\n\r", 1},
-        {QByteArray("x\r\n").repeated(70'000), 1},
-        {millionLf + "x\nx\n", 1},
-        {millionLf + "x\n", 0},
-        {millionLf + "x", 0},
-        {QByteArray("x\n").repeated(70'000), 1},
+        {million + "x\r\nx\r\n", 1, 0},
+        {million + "x\r\n", 0, 0},
+        {million + "x", 0, 0},
+        {million + "x\r\n\r", 1, 0},
+        {QByteArray("x\r\n").repeated(70'000), 1, 1},
+        {millionLf + "x\nx\n", 1, 0},
+        {millionLf + "x\n", 0, 0},
+        {millionLf + "x", 0, 0},
+        {QByteArray("x\n").repeated(70'000), 1, 1},
     };
-    for (const Case& c : cases) {
-        const QString path = Write(c.bytes);
-        const std::optional<Outcome> fast = OnePass(path, QStringLiteral("x"), 0);
-        ASSERT_TRUE(fast.has_value());
-        EXPECT_EQ(fast->messages.size(), c.messages);
-        EXPECT_EQ(*fast, Viewer(path, QStringLiteral("x"), 0));
+    for (const bool limit : {true, false}) {
+        lineLimit = limit;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(limit);
+            const QString path = Write(c.bytes);
+            const std::optional<Outcome> fast = OnePass(path, QStringLiteral("x"), 0);
+            ASSERT_TRUE(fast.has_value());
+            EXPECT_EQ(fast->messages.size(), limit ? c.messages : c.messagesNoLimit);
+            EXPECT_EQ(*fast, Viewer(path, QStringLiteral("x"), 0));
+        }
     }
 }
 

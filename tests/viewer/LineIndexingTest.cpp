@@ -6,8 +6,12 @@
 #include "core/LineIndex.h"
 #include "core/TextForm.h"
 
+#include "core/ViewerSettings.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <random>
 
 using namespace kolbran;
 using namespace kolbran::test;
@@ -237,11 +241,14 @@ QByteArray ManyLines(int64_t count, const QByteArray& tail = {})
 
 TEST_F(LoaderFixture, MemoryFormStopsAfterOneMillionLinesWithAWarning)
 {
+    SetNoLineLimit(state.settings, false);
     Index(ManyLines(1'000'001) + "more");
     EXPECT_EQ(state.doc.LineCount, 1'000'000);
     EXPECT_EQ(GetLineStart(state, 1'000'001), 2'000'001);
     ASSERT_EQ(prompter.Messages(), QStringList{QStringLiteral(u"1,000,001行以降は読み込めません。")});
     EXPECT_EQ(prompter.prompts[0].icon, MsgIcon::Warning);
+    for (const QString& text : host.PanelTexts(1))
+        EXPECT_FALSE(text.endsWith(u'%')) << qPrintable(text);  // the loading notice as it was
     EXPECT_EQ(host.PanelTexts(4).last(), QStringLiteral(u"行数:1,000,000"));
     EXPECT_TRUE(state.doc.HasFile());
 }
@@ -252,6 +259,7 @@ TEST_F(LoaderFixture, TheLineLimitWarningComesOncePerOpening)
 {
     const QString path = Write(QStringLiteral("big.txt"), ManyLines(1'000'001, "more"));
     const QString warning = QStringLiteral(u"1,000,001行以降は読み込めません。");
+    SetNoLineLimit(state.settings, false);
     PrOpen(state, host, path);
     {
         ReopenAfterRewrite reopen(state);
@@ -267,6 +275,7 @@ TEST_F(LoaderFixture, TheLineLimitWarningComesOncePerOpening)
 
 TEST_F(LoaderFixture, ExactlyOneMillionLinesIsNoReasonForTheWarning)
 {
+    SetNoLineLimit(state.settings, false);
     for (const QByteArray& bytes : {ManyLines(1'000'000), ManyLines(999'999, "end")}) {
         Index(bytes);
         EXPECT_EQ(state.doc.LineCount, 1'000'000);
@@ -277,6 +286,7 @@ TEST_F(LoaderFixture, ExactlyOneMillionLinesIsNoReasonForTheWarning)
 
 TEST_F(LoaderFixture, DiskFormIndexesBeyondTheLimit)
 {
+    SetNoLineLimit(state.settings, false);  // the memory form with its limit, back after the reset
     state.settings.DebugFlags = 4;  // debug flag 3
     const QString path = Write(QStringLiteral("big.txt"), ManyLines(1'000'003, "end"));
     PrOpen(state, host, path);
@@ -398,6 +408,84 @@ TEST(LineIndexMemory, PositionsAre64Bit)
     EXPECT_EQ(index.Get(1'000'001), beyond4GiB);
     index.Set(1'000'002, 5);  // past the capacity: dropped
     EXPECT_EQ(index.Get(1'000'002), 0);
+}
+
+TEST_F(LoaderFixture, WithoutTheLineLimitTheMemoryFormHoldsEveryLine)
+{
+    // The default: no limit, no warning, the last line read back from the memory form.
+    const QByteArray bytes = ManyLines(1'000'003, "end");
+    Index(bytes);
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+    EXPECT_FALSE(state.index.UsesDisk());
+    EXPECT_EQ(state.doc.LineCount, 1'000'004);
+    EXPECT_EQ(GetLineStart(state, 1'000'004), 2'000'007);
+    EXPECT_EQ(GetLineStart(state, 1'000'005), bytes.size() + 1);
+    ReadLine(state, 1'000'004);
+    EXPECT_EQ(state.doc.LineBuffer, QStringLiteral("end"));
+    // The count grows and how far the scan is shows while it goes on.
+    EXPECT_GT(host.PanelTexts(4).size(), 100);
+    EXPECT_TRUE(host.PanelTexts(1).contains(QStringLiteral(u"ファイルを読み込み中です。 50%")));
+    // Short lines cost about two bytes each.
+    EXPECT_LE(state.index.MemoryBytes(), size_t(1'000'005 * 3));
+    ResetDocumentState(state);
+    EXPECT_EQ(state.index.MemoryBytes(), 0u);
+}
+
+TEST(NoLineLimitSetting, KeptInTheSecondReservedByte)
+{
+    ViewerSettings s;
+    EXPECT_TRUE(HasNoLineLimit(s));  // the default of a record that never held it
+    s.Reserved142 = QStringLiteral("0 ");  // text-form detection off: the limit untouched
+    EXPECT_TRUE(HasNoLineLimit(s));
+    SetNoLineLimit(s, false);
+    EXPECT_EQ(s.Reserved142, QStringLiteral("00"));
+    EXPECT_FALSE(HasNoLineLimit(s));
+    EXPECT_FALSE(DetectsTextForm(s));
+    SetNoLineLimit(s, true);
+    EXPECT_EQ(s.Reserved142, QStringLiteral("0 "));
+    s.Reserved142 = QStringLiteral(" x");  // damaged: the default
+    EXPECT_TRUE(HasNoLineLimit(s));
+}
+
+// Line starts of random line lengths, from empty lines to lines far longer than a 16-bit
+// distance, against a plain table; then stores out of order, falling entries and gaps.
+TEST(CompactLineStarts, MatchesAPlainTable)
+{
+    std::mt19937_64 random(32);
+    for (const int64_t longest : {int64_t(80), int64_t(4'000), int64_t(70'000), int64_t(1) << 33}) {
+        SCOPED_TRACE(longest);
+        CompactLineStarts compact;
+        std::vector<FileOffset> plain{0};
+        FileOffset at = 1;
+        for (int n = 1; n <= 5'000; ++n) {
+            plain.push_back(at);
+            compact.Set(n, at);
+            // Mostly short lines, now and then one of up to `longest` bytes.
+            const int64_t length = random() % 8 == 0 ? int64_t(random() % uint64_t(longest))
+                                                     : int64_t(random() % 120);
+            at += length;
+        }
+        const auto check = [&] {
+            ASSERT_EQ(compact.Size(), int64_t(plain.size() - 1));
+            for (size_t n = 1; n < plain.size(); ++n)
+                ASSERT_EQ(compact.Get(int64_t(n)), plain[n]) << n;
+            EXPECT_EQ(compact.Get(0), 0);
+            EXPECT_EQ(compact.Get(int64_t(plain.size())), 0);
+        };
+        check();
+        // An entry stored again with a smaller or larger value, within a block and at its start.
+        for (const int64_t n : {int64_t(1), int64_t(64), int64_t(65), int64_t(2'000), int64_t(4'999)}) {
+            const FileOffset value = random() % 2 ? 0 : plain[size_t(n)] + (int64_t(1) << 40);
+            compact.Set(n, value);
+            plain[size_t(n)] = value;
+        }
+        check();
+        // A store beyond the end: the entries between read 0.
+        compact.Set(5'200, 42);
+        plain.resize(5'201, 0);
+        plain[5'200] = 42;
+        check();
+    }
 }
 
 TEST_F(LoaderFixture, LineByLineIndexerFindsTheSameLines)

@@ -98,6 +98,7 @@ TEST_F(SpliceFixture, UntouchedLinesKeepTheirBytes)
 
 TEST_F(SpliceFixture, TheTailPastTheLineLimitIsCopied)
 {
+    SetNoLineLimit(state.settings, false);  // the memory form's limit, as it always was
     // The memory index stops at 1,000,000 lines; the five after it stay in the file.
     QByteArray bytes = QByteArray("x\r\n").repeated(1'000'000) + "tail1\r\ntail2\r\n" +
                        QByteArray("y\r\n").repeated(3);

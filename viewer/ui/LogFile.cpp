@@ -180,6 +180,7 @@ void LogFile::Form_Load(const QString& commandLine)
     ApplyAvailability();
     ResetToNoDocument(false);
     items_.value(QStringLiteral("Menu_Disp_Nashi"))->setEnabled(false);
+    items_.value(QStringLiteral("Menu_Disp_Follow"))->setEnabled(false);
     // The BASE64 decoding of lines is a debugging aid.
     items_.value(QStringLiteral("Menu_Edit_Line_4"))->setVisible(IsDebugFlag(s, 2) == 1);
 

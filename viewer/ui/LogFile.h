@@ -23,6 +23,7 @@ class QToolBar;
 namespace kolbran {
 
 struct AppState;
+class FollowWatch;
 
 // The screen text as the text box shows it: a lone CR or LF (data, not a line end) becomes
 // its control picture (U+240D, U+240A), so that rows and character positions stay the file's.
@@ -76,6 +77,10 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
     bool AutoScrollRunning() const;
+    // Follow mode (末尾を追跡): the document's file is watched and what is appended shown.
+    bool Following() const { return !followName_.isEmpty(); }
+    // Looks at the followed file now (as a notice or the size check does).
+    void FollowTick();
 
     // --- document commands other windows use ---
     void EnableForDocument();
@@ -182,6 +187,10 @@ private:
     void RunsChanged(bool going);
     // The width of the line-number list for the document's widest number.
     int LineNumberListWidth() const;
+    void Menu_Disp_Follow_Click();
+    void StopFollowing();
+    // The count, scroll range and screen after lines were appended; `toEnd` shows the last.
+    void ShowAppendedLines(bool toEnd);
 
     AppState& state_;
 
@@ -238,6 +247,10 @@ private:
     // afterwards (the run may open a document, which enables them).
     QMap<QAction*, bool> runHeld_;
     void SetActionEnabled(QAction* action, bool enabled);
+    FollowWatch* follow_ = nullptr;
+    QString followName_;          // the followed document's name; empty when not following
+    bool followBusy_ = false;     // a look at the followed file is going on
+    bool followMissing_ = false;  // the followed file was gone at the last look
     QString pendingDrop_;         // dropped during the scan: opened when it has stopped
     bool pendingDropOnText_ = false;
 };

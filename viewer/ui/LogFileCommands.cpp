@@ -96,6 +96,7 @@ std::vector<CommandRow> LogFileCommandTable::Rows(LogFile& w)
         {"Menu_Disp_Nippon_3", nullptr, true, [&w](LogFile&) { w.Menu_Disp_Nippon_Click(3); }},
         {"Menu_Disp_Nippon_9", nullptr, true, [&w](LogFile&) { w.Menu_Disp_Nippon_Click(9); }},
         {"Menu_Disp_Nashi", "Scroll", true, [&w](LogFile&) { w.Menu_Disp_Nashi_Click(); }},
+        {"Menu_Disp_Follow", nullptr, true, [&w](LogFile&) { w.Menu_Disp_Follow_Click(); }},
         {"Menu_Disp_Width", nullptr, true, [&w](LogFile&) { w.Menu_Disp_Width_Click(); }},
         {"Menu_Trans_Nif", nullptr, false, Tool("Menu_Trans_Nif")},
         {"Menu_Trans_Eye", nullptr, false, Tool("Menu_Trans_Eye")},

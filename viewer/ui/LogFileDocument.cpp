@@ -15,11 +15,13 @@
 #include "viewer/CodeChoice.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Viewport.h"
+#include "viewer/ui/FollowWatch.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -38,7 +40,7 @@ void LogFile::EnableForDocument()
     for (const char* name : {"Menu_File_Close", "Menu_File_Save", "Menu_Disp", "Menu_Edit", "Menu_Trans_Nippon",
                              "Menu_Trans_Mm", "Menu_Trans_By", "Menu_Trans_Bb", "Menu_Trans_B1", "Menu_Trans_B2",
                              "Menu_Trans_Byg", "Menu_Trans_Kak", "Menu_File_Print", "Menu_File_Del", "Menu_Kaku_Hx",
-                             "Menu_Kaku_Bit", "Menu_Kaku_Csv", "Menu_Disp_Nashi", "Menu_Disp_Nippon0"})
+                             "Menu_Kaku_Bit", "Menu_Kaku_Csv", "Menu_Disp_Nashi", "Menu_Disp_Follow", "Menu_Disp_Nippon0"})
         SetItemEnabled(QString::fromLatin1(name), true);
     for (const char* name : {"Menu_Kaku_MltScan", "Menu_Kaku_MltPRT", "Menu_Kaku_Comp", "Menu_Kaku_Bunketsu",
                              "Menu_Kaku_Decode", "Menu_Kaku_ByFuku"})
@@ -50,7 +52,7 @@ void LogFile::EnableForDocument()
 
 void LogFile::EnableForNoDocument()
 {
-    for (const char* name : {"Menu_File_Close", "Menu_File_Save", "Menu_File_Del", "Menu_Disp_Nashi", "Menu_Kaku_Hx",
+    for (const char* name : {"Menu_File_Close", "Menu_File_Save", "Menu_File_Del", "Menu_Disp_Nashi", "Menu_Disp_Follow", "Menu_Kaku_Hx",
                              "Menu_Trans_Kak", "Menu_Kaku_Bit", "Menu_Kaku_Csv", "Menu_Disp_Nippon0", "Menu_Edit",
                              "Menu_Trans_Bb", "Menu_Trans_Nippon", "Menu_Trans_Mm", "Menu_Trans_By", "Menu_Trans_B1",
                              "Menu_Trans_B2", "Menu_Trans_Byg"})
@@ -92,6 +94,8 @@ void LogFile::SetBusyCursor(bool busy)
 void LogFile::AfterOpen()
 {
     OpenDocument& doc = state_.doc;
+    if (Following() && doc.DocumentName != followName_)
+        StopFollowing();  // another document
     SetStatusPanel(4, QStringLiteral(u"行数:") + FormatCount(doc.LineCount));
     setWindowTitle(doc.DocumentName + QStringLiteral(" (") +
                    FormatFileTimestamp(doc.FileTimestamp) + QStringLiteral(")"));
@@ -314,6 +318,7 @@ void LogFile::ReopenDocumentShared()
 
 void LogFile::CloseDocument()
 {
+    StopFollowing();
     SetTimer1Enabled(false);
     Timer2->stop();
     items_.value(QStringLiteral("Menu_Disp_Nashi"))->setChecked(false);
@@ -333,6 +338,7 @@ void LogFile::Menu_File_Del_Click()
     if (state_.prompter.Message(QStringLiteral(u"本当に良いですか？!"), MsgIcon::Question, MsgButtons::YesNo,
                                 title) != MsgAnswer::Yes)
         return;
+    StopFollowing();
     SetTimer1Enabled(false);
     Timer2->stop();
     items_.value(QStringLiteral("Menu_Disp_Nashi"))->setChecked(false);
@@ -356,6 +362,124 @@ void LogFile::Menu_File_Del_Click()
     ResetToNoDocument(false);
     LayOutWidths();
     state_.prompter.Message(name + QStringLiteral(u"を削除しました。"), MsgIcon::Information);
+}
+
+// --- follow mode ---
+
+void LogFile::Menu_Disp_Follow_Click()
+{
+    if (Following()) {
+        StopFollowing();
+        return;
+    }
+    if (!state_.doc.HasFile() || state_.doc.DocumentName.isEmpty())
+        return;
+    if (!follow_)
+        follow_ = new FollowWatch([this] { FollowTick(); }, this);
+    followName_ = state_.doc.DocumentName;
+    followMissing_ = false;
+    follow_->Start(FromNativeSeparators(followName_));
+    items_.value(QStringLiteral("Menu_Disp_Follow"))->setChecked(true);
+    // What was appended since the open shows at once.
+    FollowTick();
+}
+
+void LogFile::StopFollowing()
+{
+    if (follow_)
+        follow_->Stop();
+    followName_.clear();
+    if (QAction* item = items_.value(QStringLiteral("Menu_Disp_Follow")))
+        item->setChecked(false);
+}
+
+void LogFile::FollowTick()
+{
+    OpenDocument& doc = state_.doc;
+    if (!Following() || followBusy_ || scanning_ || RunGoing(state_))
+        return;
+    if (doc.DocumentName != followName_) {
+        StopFollowing();
+        return;
+    }
+    const QString path = FromNativeSeparators(followName_);
+    if (!QFileInfo::exists(path)) {
+        // What was read stays on the screen; the name is opened again when it is back.
+        if (!followMissing_)
+            SetStatusPanel(1, QStringLiteral(u"ファイルが削除されました。"));
+        followMissing_ = true;
+        return;
+    }
+    const int lines = std::max(1, int(state_.settings.LinesPerScreen));
+    const bool atEnd = doc.TopLine + lines - 1 >= doc.LineCount;
+    QString notice;
+    if (followMissing_) {
+        notice = QStringLiteral(u"ファイルが作り直されました。");
+    } else if (!doc.HasFile() || !IsSameFile(*doc.File, path)) {
+        notice = QStringLiteral(u"ファイルが置き換えられました。");
+    } else {
+        followBusy_ = true;
+        AppendResult result = AppendResult::Reopen;
+        try {
+            result = IndexAppended(state_, *this);
+        } catch (const RuntimeError&) {
+            // A read that failed: the file is opened again below.
+        }
+        followBusy_ = false;
+        if (!Following())
+            return;  // closed or stopped while the lines were read
+        if (result == AppendResult::Unchanged)
+            return;
+        if (result == AppendResult::Appended) {
+            ShowAppendedLines(atEnd);
+            return;
+        }
+        if (result == AppendResult::Shrunk)
+            notice = QStringLiteral(u"ファイルが短くなりました。");
+        else if (result == AppendResult::Rewritten)
+            notice = QStringLiteral(u"ファイルが置き換えられました。");
+    }
+    // Shrunk, replaced or back: the file by that name is read anew.
+    followMissing_ = false;
+    followBusy_ = true;
+    scanning_ = true;
+    {
+        LongRun scan(state_);
+        PrOpen(state_, *this, followName_);
+    }
+    scanning_ = false;
+    followBusy_ = false;
+    if (!doc.HasFile()) {
+        StopFollowing();
+        return;
+    }
+    if (atEnd)
+        ShowAppendedLines(true);
+    if (!notice.isEmpty())
+        SetStatusPanel(1, notice);
+}
+
+void LogFile::ShowAppendedLines(bool toEnd)
+{
+    OpenDocument& doc = state_.doc;
+    const int lines = std::max(1, int(state_.settings.LinesPerScreen));
+    SetStatusPanel(4, QStringLiteral(u"行数:") + FormatCount(doc.LineCount));
+    SetStatusPanel(5, QStringLiteral(u"ｻｲｽﾞ:") + FormatCount(doc.FileLength));
+    suppressRedraw_ = true;
+    VScroll1->setRange(1, ScrollMaximum(doc.LineCount, lines));
+    VScroll1->setPageStep(std::max(1, ScrollLargeChange(doc.LineCount, lines)));
+    if (toEnd) {
+        doc.TopLine = std::max<int64_t>(1, doc.LineCount - (lines - 1));
+        VScroll1->setValue(VScroll1->maximum());
+    }
+    suppressRedraw_ = false;
+    lastScrollValue_ = VScroll1->value();
+    const int width = LineNumberListWidth();
+    if (width != listWidth_) {
+        listWidth_ = width;
+        LayOutWidths();
+    }
+    DispR();
 }
 
 // --- copy ---

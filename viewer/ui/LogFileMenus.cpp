@@ -102,6 +102,10 @@ void LogFile::BuildMenus()
             ->setCheckable(true);
     AddSeparator(disp);
     AddItem(disp, QStringLiteral("Menu_Disp_Nashi"), QStringLiteral(u"自動ｽｸﾛｰﾙ(&S)"))->setCheckable(true);
+    QAction* follow = AddItem(disp, QStringLiteral("Menu_Disp_Follow"), QStringLiteral(u"末尾を追跡(&F)"));
+    follow->setCheckable(true);
+    // Shift+F follows in less; with Ctrl it is no key the text or the other items use.
+    follow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     AddSeparator(disp);
     AddItem(disp, QStringLiteral("Menu_Disp_Width"), QStringLiteral(u"画面の幅に合わせる(&W)"));
 
