@@ -93,9 +93,6 @@ void ToolProgress::Begin(int64_t amount, Unit unit)
     amount_ = amount;
     unit_ = unit;
     lastDraw_ = drawn_ ? 0 : -kRedrawMs;
-    stride_ = 1;
-    untilRead_ = 0;
-    lastRead_ = 0;
     clock_.start();
 }
 
@@ -104,15 +101,9 @@ void ToolProgress::Step(int64_t done, int64_t total)
     ThrowIfToolStopped();
     if (!enabled_ || !clock_.isValid())
         return;
-    if (--untilRead_ > 0)
-        return;
+    // The clock is read at every step (a few tens of nanoseconds): a stride fitted to fast
+    // steps once left a run whose steps then slowed down without a line for minutes.
     const int64_t ms = clock_.elapsed();
-    if (ms - lastRead_ < 5 && stride_ < (int64_t(1) << 20))
-        stride_ *= 2;
-    else if (ms - lastRead_ > 20 && stride_ > 1)
-        stride_ /= 2;
-    untilRead_ = stride_;
-    lastRead_ = ms;
     if (ms < firstDraw_ || ms - lastDraw_ < kRedrawMs)
         return;
     lastDraw_ = ms;

@@ -52,11 +52,6 @@ private:
     int64_t amount_ = 0;
     int64_t lastDraw_ = -1000;
     int64_t firstDraw_ = 1000;
-    // The clock is read once every `stride_` steps, the stride fitted so that reads come
-    // a few milliseconds apart however fine the run's steps are.
-    int64_t stride_ = 1;
-    int64_t untilRead_ = 0;
-    int64_t lastRead_ = 0;
     QElapsedTimer clock_;
 };
 
