@@ -4,7 +4,7 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/JapaneseCodes.h"
-#include "core/Numbers.h"
+#include "core/LostCharacters.h"
 #include "core/RuntimeError.h"
 #include "core/TextForm.h"
 #include "multifile/FileLines.h"
@@ -322,12 +322,6 @@ QString NotTextKeptText(const QString& name, int kind, bool hasNul)
            QStringLiteral(u"の文字でないデータを含むため変換しませんでした。");
 }
 
-QString LossyConvertedText(const QString& name, int64_t count)
-{
-    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") + StrNumber(qint64(count)) +
-           QStringLiteral(u" 個を「?」にしました。");
-}
-
 QStringList WrapLineText(const QString& content, int width)
 {
     width = std::clamp(width, 2, 256);
@@ -475,7 +469,7 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
         return ConvertOutcome::Unchanged;
     if (lost > 0) {
         if (reason)
-            *reason = LossyConvertedText(QFileInfo(path).fileName(), lost);
+            *reason = LostCharactersText(QFileInfo(path).fileName(), lost);
         return ConvertOutcome::Lossy;
     }
     return ConvertOutcome::Converted;
