@@ -4,7 +4,7 @@
 #include "core/CodePage.h"
 #include "core/FileFacade.h"
 #include "core/JapaneseCodes.h"
-#include "core/Numbers.h"
+#include "core/LostCharacters.h"
 #include "core/RuntimeError.h"
 #include "core/TextForm.h"
 #include "multifile/FileLines.h"
@@ -36,12 +36,14 @@ void Write(QIODevice& out, QByteArrayView bytes)
     }
 }
 
-bool FirstLineStartsWith(const QString& path, const QString& keyword, int kind)
+bool FirstLineStartsWith(const QString& path, const QString& keyword, int kind, bool detect)
 {
-    FileLines lines(path);
+    FileLines lines(path, FileLines::Cut::Pieces, detect);
     QByteArrayView line;
     if (!lines.Next(&line))
         return false;
+    if (detect)
+        return lines.Text(line, ConvertKindCode(kind)).startsWith(keyword);
     if (kind == ConvertKind::Utf8ToSjis && !lines.IsUtf16()) {
         if (line.startsWith("\xEF\xBB\xBF"))
             line = line.sliced(3);
@@ -322,12 +324,6 @@ QString NotTextKeptText(const QString& name, int kind, bool hasNul)
            QStringLiteral(u"の文字でないデータを含むため変換しませんでした。");
 }
 
-QString LossyConvertedText(const QString& name, int64_t count)
-{
-    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") + StrNumber(qint64(count)) +
-           QStringLiteral(u" 個を「?」にしました。");
-}
-
 QStringList WrapLineText(const QString& content, int width)
 {
     width = std::clamp(width, 2, 256);
@@ -407,6 +403,24 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
             return keptNotText();
         }
     }
+    // The line kinds read a file in its detected form (UTF-8, EUC-JP, LF or CR lines) and write
+    // it back in that form; Shift_JIS with CR LF and literal mode keep the old reading.
+    const bool lineKind = kind == ConvertKind::RightTrim || kind == ConvertKind::WordWrap ||
+                          kind == ConvertKind::ToCrLf || kind == ConvertKind::ToLf;
+    const bool detect = DetectsTextForm(state.settings) && !utf16;
+    TextForm form;
+    if (detect && (lineKind || kind == ConvertKind::FromEucJp ||
+                   kind == ConvertKind::FromIso2022Jp || kind == ConvertKind::Corrected)) {
+        const std::unique_ptr<QFile> in = OpenFile(path, QIODevice::ReadOnly, FileShare::Shared);
+        form = ReadTextForm(*in, true);
+    }
+    // The Shift_JIS corrections would turn a UTF-8 file's characters into "?", and EUC-JP and
+    // ISO-2022-JP bytes never make UTF-8 characters: a UTF-8 file stays as it is.
+    if (form.IsUtf8() && (kind == ConvertKind::FromEucJp || kind == ConvertKind::FromIso2022Jp ||
+                          kind == ConvertKind::Corrected)) {
+        notText = NotText::Invalid;
+        return keptNotText();
+    }
     if (kind != ConvertKind::SjisToUnicode && kind != ConvertKind::UnicodeToSjis && !utf8Kind) {
         notText = CheckText(path, kind, utf16);
         if (notText != NotText::No)
@@ -425,7 +439,8 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
     const RewriteResult result = RewriteFile(
         state, path,
         [&](QIODevice& out) {
-            if (!options.keyword.isEmpty() && !FirstLineStartsWith(path, options.keyword, kind))
+            if (!options.keyword.isEmpty() &&
+                !FirstLineStartsWith(path, options.keyword, kind, detect && lineKind))
                 return false;
             switch (kind) {
             case ConvertKind::SjisToUtf8:
@@ -446,6 +461,8 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
             TransformOptions t;
             t.utf16 = utf16;
             t.wrapWidth = std::clamp(options.wrapWidth, 2, 256);
+            if (lineKind)
+                t.form = form;
             switch (kind) {
             case ConvertKind::FromEbcdik:
                 // EBCDIK applies to Shift_JIS files; a UTF-16 one only loses its trailing blanks.
@@ -475,7 +492,7 @@ ConvertOutcome ConvertFile(AppState& state, const QString& path, const ConvertOp
         return ConvertOutcome::Unchanged;
     if (lost > 0) {
         if (reason)
-            *reason = LossyConvertedText(QFileInfo(path).fileName(), lost);
+            *reason = LostCharactersText(QFileInfo(path).fileName(), lost);
         return ConvertOutcome::Lossy;
     }
     return ConvertOutcome::Converted;

@@ -41,8 +41,6 @@ QString Utf16KeptText(const QString& name);
 // A file that is not text in the code the kind reads (NUL bytes, sequences that code does
 // not have), left as it was.
 QString NotTextKeptText(const QString& name, int kind, bool hasNul);
-// A file converted to Shift_JIS with `count` characters it lacks written as "?".
-QString LossyConvertedText(const QString& name, int64_t count);
 
 struct ConvertOptions {
     int kind = ConvertKind::SjisToUnicode;

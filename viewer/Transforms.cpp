@@ -5,7 +5,6 @@
 #include "core/FileFacade.h"
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
-#include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/RuntimeError.h"
 #include "core/TextFormCharacters.h"
@@ -707,12 +706,6 @@ QList<DeleteRule> UsableRules(const QList<DeleteRule>& stored)
         rules.append(r);
     }
     return rules;
-}
-
-QString LostCharactersText(const QString& name, int64_t count)
-{
-    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") +
-           StrNumber(qint64(count)) + QStringLiteral(u" 個を「?」にしました。");
 }
 
 QByteArray ConvertLineContent(int code, QByteArrayView content)

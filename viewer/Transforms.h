@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LineIndex.h"
+#include "core/LostCharacters.h"
 #include "core/Settings.h"
 #include "core/TextForm.h"
 
@@ -50,9 +51,6 @@ struct TransformOptions {
     // (SaveCode of a UTF-8 document) where to count the characters written as "?".
     int64_t* lostCharacters = nullptr;
 };
-
-// The message of a conversion to Shift_JIS that wrote `count` characters as "?".
-QString LostCharactersText(const QString& name, int64_t count);
 
 // The rules a run uses: empty keys (which would match every line) skipped, counts limited
 // to 1..20, keys without their trailing blanks.

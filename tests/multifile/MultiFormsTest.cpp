@@ -271,6 +271,100 @@ TEST_F(ConvertUtf8Test, Kinds10And11KeepLineEndsAndCountWhatShiftJisLacks)
               (QStringList{QStringLiteral(u"Shift_JIS → UTF-8"), QStringLiteral(u"UTF-8 → Shift_JIS")}));
 }
 
+// Kinds 6 to 9 on each form: the file read in its detected form and written back in it (mark,
+// encoding, line end), the bytes outside the change kept.
+TEST_F(ConvertUtf8Test, LineKindsKeepEachFilesForm)
+{
+    const QString longLine = QStringLiteral("ab") + QString(60, QChar(u'あ'));
+    QStringList text = kText;
+    text << QStringLiteral(u"末尾に空白   ") << QStringLiteral(u"全角空白は残る　 ") << longLine;
+    QStringList trimmed = kText;
+    trimmed << QStringLiteral(u"末尾に空白") << QStringLiteral(u"全角空白は残る　") << longLine;
+    const auto wrapped = [&](qsizetype firstPiece) {
+        QStringList lines = text;
+        lines.removeLast();
+        return lines << longLine.first(firstPiece) << longLine.sliced(firstPiece);
+    };
+    struct Case {
+        const char* name;
+        TextForm form;
+        qsizetype piece;  // characters of the long line in a piece of 100 bytes
+    } forms[] = {
+        // 2 + 32 × 3 bytes: the next あ would not fit whole.
+        {"UTF-8 LF", Form(TextEncoding::Utf8, LineEnd::Lf), 34},
+        {"UTF-8 BOM CR LF", Form(TextEncoding::Utf8, LineEnd::CrLf, true), 34},
+        {"EUC-JP LF", Form(TextEncoding::EucJp, LineEnd::Lf), 51},
+        {"EUC-JP CR LF", Form(TextEncoding::EucJp, LineEnd::CrLf), 51},
+    };
+    for (const Case& c : forms) {
+        SCOPED_TRACE(c.name);
+        TextForm crlf = c.form;
+        crlf.lineEnd = LineEnd::CrLf;
+        TextForm lf = c.form;
+        lf.lineEnd = LineEnd::Lf;
+        const struct {
+            int kind;
+            ConvertOutcome outcome;
+            QByteArray after;
+        } kinds[] = {
+            {ConvertKind::RightTrim, ConvertOutcome::Converted, Bytes(c.form, trimmed, "")},
+            {ConvertKind::WordWrap, ConvertOutcome::Converted, Bytes(c.form, wrapped(c.piece), "")},
+            {ConvertKind::ToCrLf,
+             c.form.lineEnd == LineEnd::CrLf ? ConvertOutcome::Unchanged
+                                             : ConvertOutcome::Converted,
+             Bytes(crlf, text, "")},
+            {ConvertKind::ToLf,
+             c.form.lineEnd == LineEnd::Lf ? ConvertOutcome::Unchanged : ConvertOutcome::Converted,
+             Bytes(lf, text, "")},
+        };
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(k.kind);
+            const QByteArray before = Bytes(c.form, text, "");
+            ASSERT_EQ(DetectTextForm(before).encoding, c.form.encoding);
+            WriteAll(Path("f.txt"), before);
+            ConvertOptions o;
+            o.kind = k.kind;
+            o.wrapWidth = 100;
+            o.keyword = kText[0].first(3);  // matched as text on the file's first line
+            EXPECT_EQ(ConvertFile(state, Path("f.txt"), o, {}), k.outcome);
+            EXPECT_EQ(ReadAll(Path("f.txt")), k.after);
+        }
+    }
+}
+
+TEST_F(ConvertUtf8Test, LineKindsOnUtf8KeepInvalidBytesAndRefuseShiftJisCorrection)
+{
+    const QByteArray head = QByteArray("\xE6\x97\xA5\xE6\x9C\xAC\n").repeated(3);
+    WriteAll(Path("f.txt"), head + "a\x80  \n\xE3\x81 \n");
+    EXPECT_EQ(Convert("f.txt", ConvertKind::RightTrim), ConvertOutcome::Converted);
+    EXPECT_EQ(ReadAll(Path("f.txt")), head + "a\x80\n\xE3\x81\n");
+
+    // Word wrap at 4 bytes: a piece ends before a three-byte character that does not fit.
+    WriteAll(Path("f.txt"), head);
+    ConvertOptions o;
+    o.kind = ConvertKind::WordWrap;
+    o.wrapWidth = 4;
+    EXPECT_EQ(ConvertFile(state, Path("f.txt"), o, {}), ConvertOutcome::Converted);
+    EXPECT_EQ(ReadAll(Path("f.txt")), QByteArray("\xE6\x97\xA5\n\xE6\x9C\xAC\n").repeated(3));
+
+    // The Shift_JIS correction would write every character as "?".
+    WriteAll(Path("f.txt"), head);
+    QString reason;
+    EXPECT_EQ(Convert("f.txt", ConvertKind::Corrected, &reason), ConvertOutcome::NotText);
+    EXPECT_EQ(reason, QStringLiteral(
+                          u"「f.txt」はShift_JISの文字でないデータを含むため変換しませんでした。"));
+    EXPECT_EQ(ReadAll(Path("f.txt")), head);
+}
+
+TEST_F(ConvertUtf8Test, LiteralModeTrimsOnlyBeforeCrLf)
+{
+    SetDetectsTextForm(state.settings, false);
+    const QByteArray bytes("\xE6\x97\xA5  \nabc  \n");
+    WriteAll(Path("f.txt"), bytes);
+    EXPECT_EQ(Convert("f.txt", ConvertKind::RightTrim), ConvertOutcome::Unchanged);
+    EXPECT_EQ(ReadAll(Path("f.txt")), bytes);
+}
+
 // A piece of a very long line may end inside a UTF-8 sequence: the sequence is carried over.
 TEST_F(ConvertUtf8Test, LongLineWithoutEndsConvertsWhole)
 {
