@@ -26,7 +26,8 @@ int64_t Alignment(const TextForm& form)
 
 }  // namespace
 
-int64_t LastLinesStart(QIODevice& file, const TextForm& form, int64_t size, int64_t lines)
+int64_t LastLinesStart(QIODevice& file, const TextForm& form, int64_t size, int64_t lines,
+                       const std::function<void(int64_t, int64_t)>& progress)
 {
     const int64_t first = std::min<int64_t>(FirstLineStart(form), size);
     const int64_t t = TerminatorLength(form);
@@ -56,6 +57,8 @@ int64_t LastLinesStart(QIODevice& file, const TextForm& form, int64_t size, int6
             if (--wanted == 0)
                 return *e;
         hi = lo;
+        if (progress)
+            progress(size - hi, size);
     }
     return first;
 }
@@ -124,7 +127,7 @@ void FileFollower::DetectForm(int64_t size)
     formSettled_ = !detect_ || size >= kFormSampleSize;
 }
 
-void FileFollower::Start(int64_t lines)
+void FileFollower::Start(int64_t lines, const std::function<void(int64_t, int64_t)>& progress)
 {
     const FileAttributes a = GetFileAttributes(path_);
     if (!a.exists)
@@ -136,7 +139,8 @@ void FileFollower::Start(int64_t lines)
         throw RuntimeError(Err::PathFileAccess, path_);
     Open(id);
     const int64_t size = OpenSize();
-    readPos_ = pendingStart_ = LastLinesStart(*file_, form_, size, std::max<int64_t>(0, lines));
+    readPos_ = pendingStart_ =
+        LastLinesStart(*file_, form_, size, std::max<int64_t>(0, lines), progress);
 }
 
 void FileFollower::Emit(FollowStep& step, QByteArrayView bytes)

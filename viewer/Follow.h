@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kolbran {
@@ -42,7 +43,9 @@ public:
     // Opens the file and places the reading at the start of its last `lines` complete lines
     // (a last line without an end waits for it). Throws RuntimeError for a missing file, a
     // folder or anything that is not a regular file.
-    void Start(int64_t lines);
+    // `progress` (optional) is told the bytes looked at, of the file's size, as the start of
+    // the last lines is sought backwards.
+    void Start(int64_t lines, const std::function<void(int64_t, int64_t)>& progress = {});
     // Looks at the name and reads what was added since the last step.
     FollowStep Step();
 
@@ -84,6 +87,7 @@ private:
 // The 0-based position in `file` (its first `size` bytes) at which its last `lines` complete
 // lines begin; a last line without an end is not counted. Reads backwards from `size`, so
 // the cost is that of the lines asked for, not of the file.
-int64_t LastLinesStart(QIODevice& file, const TextForm& form, int64_t size, int64_t lines);
+int64_t LastLinesStart(QIODevice& file, const TextForm& form, int64_t size, int64_t lines,
+                       const std::function<void(int64_t, int64_t)>& progress = {});
 
 }  // namespace kolbran

@@ -1,6 +1,7 @@
 // kolbran-tool follow: the last lines of a file, then its new lines as they are completed.
 #include "core/AppState.h"
 #include "core/TextForm.h"
+#include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "core/ToolStop.h"
 #include "viewer/Follow.h"
@@ -30,7 +31,11 @@ int RunFollow(ToolContext& context, const ToolArguments& a)
     const QString file = a.Positional(0);
     const int64_t lines = a.Number(QStringLiteral("lines"), 0, kNoMaximum, 10);
     FileFollower follower(file, DetectsTextForm(context.state.settings));
-    follower.Start(lines);
+    // Seeking the start of many last lines of a large file reads it backwards: the progress
+    // line shows that, and is gone before the first line is printed.
+    follower.Start(lines, ToolProgressHook(context, file));
+    if (context.progress)
+        context.progress->End();
     // Until a stop signal: ToolStopped unwinds to main(), which exits with 128 + signal.
     for (;;) {
         ThrowIfToolStopped();
