@@ -104,6 +104,18 @@ public:
             pass_ = cur_;
         cur_ += n;
     }
+    // The last `remaining` bytes of the source as they are (fewer if it ends before).
+    void PassRest(int64_t remaining)
+    {
+        while (remaining > 0) {
+            const qsizetype got = Ensure(qsizetype(remaining));
+            if (got == 0)
+                return;
+            const qsizetype n = std::min<qsizetype>(got, qsizetype(remaining));
+            Pass(n);
+            remaining -= n;
+        }
+    }
     void Skip(qsizetype n)
     {
         if (n == 0)
@@ -627,14 +639,7 @@ bool RunWordWrapInForm(const TransformOptions& o, Pipe& io, int64_t size, Steppe
         if (stepper.Due(size - remaining) && !stepper.Step(size - remaining))
             return false;
     }
-    while (remaining > 0) {
-        const qsizetype got = io.Ensure(qsizetype(remaining));
-        if (got == 0)
-            break;
-        const qsizetype n = std::min<qsizetype>(got, qsizetype(remaining));
-        io.Pass(n);
-        remaining -= n;
-    }
+    io.PassRest(remaining);
     return true;
 }
 
@@ -673,14 +678,7 @@ bool RunWordWrap(const TransformOptions& o, Pipe& io, int64_t size, Stepper& ste
         if (stepper.Due(size - remaining) && !stepper.Step(size - remaining))
             return false;
     }
-    while (remaining > 0) {
-        const qsizetype got = io.Ensure(qsizetype(remaining));
-        if (got == 0)
-            break;
-        const qsizetype n = std::min<qsizetype>(got, qsizetype(remaining));
-        io.Pass(n);
-        remaining -= n;
-    }
+    io.PassRest(remaining);
     return true;
 }
 
