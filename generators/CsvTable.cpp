@@ -312,12 +312,6 @@ QByteArray CsvTableBytes(QStringView rows, bool displayColumns, qint64* lost)
     return bytes;
 }
 
-QString CsvLossyMessage(const QString& name, qint64 count)
-{
-    return QStringLiteral(u"「") + name + QStringLiteral(u"」の Shift_JIS にない文字") + StrNumber(count) +
-           QStringLiteral(u" 個を「?」にしました。");
-}
-
 QString CsvOutOfMemoryMessage(qint64 line)
 {
     return QStringLiteral(u"処理領域不足のため、") + StrNumber(line) + QStringLiteral(u"行までしか処理されませんでした。");

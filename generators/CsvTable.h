@@ -83,8 +83,7 @@ QString CsvOutOfMemoryMessage(qint64 line);
 // Rows of a table as a saved table holds them: Shift_JIS, a character it lacks written "?"
 // and counted in *lost. With `displayColumns` a "?" is followed by blanks up to the columns
 // the character took (none for a zero-width one), so that the rows keep their "│" in line.
+// The count is reported with LostCharactersText (core/LostCharacters.h).
 QByteArray CsvTableBytes(QStringView rows, bool displayColumns, qint64* lost);
-// "「name」の Shift_JIS にない文字 N 個を「?」にしました。"
-QString CsvLossyMessage(const QString& name, qint64 count);
 
 }  // namespace kolbran

@@ -6,6 +6,7 @@
 #include "core/FileListing.h"
 #include "core/Guards.h"
 #include "core/JapaneseCodes.h"
+#include "core/LostCharacters.h"
 #include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/Prompter.h"
@@ -188,7 +189,7 @@ int RunCsv(ToolContext& context, const ToolArguments& a)
             if (!out.commit())
                 ThrowFileError(out, Err::DeviceIo);
             if (lost > 0)
-                state.prompter.Message(CsvLossyMessage(QFileInfo(output).fileName(), lost), MsgIcon::Warning);
+                state.prompter.Message(LostCharactersText(QFileInfo(output).fileName(), lost), MsgIcon::Warning);
         }
     } catch (const RuntimeError& e) {
         ReportError(state, e, 1);

@@ -4,6 +4,7 @@
 #include "core/CodePage.h"
 #include "core/EventLoop.h"
 #include "core/Guards.h"
+#include "core/LostCharacters.h"
 #include "core/Numbers.h"
 #include "core/OutputFile.h"
 #include "core/RuntimeError.h"
@@ -199,7 +200,7 @@ void CSV::WriteTempFile(const QString& pending, bool displayColumns)
         if (!file.commit())
             ThrowFileError(file, Err::DeviceIo);
         if (lost > 0)
-            state_.prompter.Message(CsvLossyMessage(QStringLiteral("CSV_TEMP.TXT"), lost), MsgIcon::Warning);
+            state_.prompter.Message(LostCharactersText(QStringLiteral("CSV_TEMP.TXT"), lost), MsgIcon::Warning);
     } catch (const RuntimeError& e) {
         ReportError(state_, e, 0);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,7 @@
 #include "generators/CsvTable.h"
 
+#include "core/LostCharacters.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -111,7 +113,7 @@ TEST(CsvTableTest, SavedBytes)
         EXPECT_EQ(CsvTableBytes(QStringView(c.rows), c.displayColumns, &lost), c.bytes) << c.displayColumns;
         EXPECT_EQ(lost, 5 + c.lost);
     }
-    EXPECT_EQ(CsvLossyMessage(QStringLiteral("t.txt"), 3), QStringLiteral(u"「t.txt」の Shift_JIS にない文字 3 個を「?」にしました。"));
+    EXPECT_EQ(LostCharactersText(QStringLiteral("t.txt"), 3), QStringLiteral(u"「t.txt」の Shift_JIS にない文字 3 個を「?」にしました。"));
 }
 
 TEST(CsvTableTest, BatchesOfTwentyAndStops)
