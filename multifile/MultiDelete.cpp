@@ -71,6 +71,16 @@ bool DeleteFormLines(FileLines& lines, const QList<DeleteRule>& rules, QIODevice
     return true;
 }
 
+// What became of a file whose rewrite ended in `result`, `cancelled` by the user or not.
+DeleteOutcome OutcomeOf(RewriteResult result, bool cancelled)
+{
+    if (result == RewriteResult::Refused)
+        return DeleteOutcome::Refused;
+    if (cancelled)
+        return DeleteOutcome::Cancelled;
+    return result == RewriteResult::Kept ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten;
+}
+
 }  // namespace
 
 DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QList<DeleteRule>& rules,
@@ -89,11 +99,7 @@ DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QLis
                     return !cancelled;
                 },
                 reason, batch);
-            if (result == RewriteResult::Refused)
-                return DeleteOutcome::Refused;
-            if (cancelled)
-                return DeleteOutcome::Cancelled;
-            return result == RewriteResult::Kept ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten;
+            return OutcomeOf(result, cancelled);
         }
     }
     TransformOptions t;
@@ -112,11 +118,7 @@ DeleteOutcome DeleteLinesInFile(AppState& state, const QString& path, const QLis
             return done;
         },
         reason, batch);
-    if (result == RewriteResult::Refused)
-        return DeleteOutcome::Refused;
-    if (cancelled)
-        return DeleteOutcome::Cancelled;
-    return result == RewriteResult::Kept ? DeleteOutcome::Unchanged : DeleteOutcome::Rewritten;
+    return OutcomeOf(result, cancelled);
 }
 
 }  // namespace kolbran
