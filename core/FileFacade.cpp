@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -69,6 +70,55 @@ bool FileExists(const QString& path)
 {
     const FileAttributes a = GetFileAttributes(path);
     return a.exists && !a.isFolder;
+}
+
+#ifdef Q_OS_WIN
+namespace {
+FileIdentity IdentityOfHandle(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &info))
+        return {};
+    return {int64_t(info.dwVolumeSerialNumber),
+            int64_t((uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow) & INT64_MAX)};
+}
+}  // namespace
+#endif
+
+FileIdentity IdentityOfPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // A handle that asks for no access sees the file whoever holds it, even while it is
+    // being written or renamed.
+    const HANDLE handle =
+        ::CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), 0,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    const FileIdentity id = IdentityOfHandle(handle);
+    ::CloseHandle(handle);
+    return id;
+#else
+    struct stat st {};
+    if (::stat(QFile::encodeName(FromNativeSeparators(path)).constData(), &st) != 0)
+        return {};
+    return {int64_t(st.st_dev), int64_t(st.st_ino)};
+#endif
+}
+
+FileIdentity IdentityOfOpenFile(QFile& file)
+{
+    if (file.handle() < 0)
+        return {};
+#ifdef Q_OS_WIN
+    return IdentityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle())));
+#else
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0)
+        return {};
+    return {int64_t(st.st_dev), int64_t(st.st_ino)};
+#endif
 }
 
 std::unique_ptr<QFile> OpenFile(const QString& path, int mode, FileShare share)

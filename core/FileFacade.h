@@ -29,6 +29,18 @@ FileAttributes GetFileAttributes(const QString& path);
 bool IsFolder(const QString& path);
 bool FileExists(const QString& path);  // an existing file that is not a folder
 
+// Which file a name leads to (links followed) or an open file is: device and node on POSIX,
+// volume serial number and file index on Windows. Two names or handles are the same file when
+// both identities are known and equal; a file made anew under a name has a new identity.
+struct FileIdentity {
+    int64_t volume = -1;
+    int64_t node = -1;
+    bool Known() const { return node >= 0; }
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity IdentityOfPath(const QString& path);
+FileIdentity IdentityOfOpenFile(QFile& file);
+
 // Opening with the locks the program uses: shared reading (others may read and write),
 // and exclusive (flock on POSIX) while a command rewrites the document.
 enum class FileShare { Shared, Exclusive };

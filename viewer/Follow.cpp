@@ -83,7 +83,12 @@ FileFollower::NameState FileFollower::LookAtName(Identity* id) const
         return NameState::Missing;
     if (a.isFolder || a.special)
         return NameState::NotRegular;
-    // Without node numbers a file made anew is told by its time of creation.
+    const FileIdentity named = IdentityOfPath(path_);
+    if (named.Known()) {
+        *id = Identity{named.volume, named.node};
+        return NameState::Present;
+    }
+    // Where the file system has no file index, a file made anew is told by its time of creation.
     const QFileInfo info(path_);
     *id = Identity{0, info.birthTime().toMSecsSinceEpoch()};
     return NameState::Present;

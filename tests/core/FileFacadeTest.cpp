@@ -163,6 +163,25 @@ TEST(FileFacade, RenameReplacesAtomically)
     EXPECT_EQ(errno, ENOENT);
 }
 
+// The identity tells an open file from the one its name leads to after a rotation.
+TEST(FileFacade, IdentityFollowsTheFileNotTheName)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("log")), next = dir.filePath(QStringLiteral("next"));
+    WriteFile(log, "a");
+    QFile open(log);
+    ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(IdentityOfOpenFile(open).Known());
+    EXPECT_EQ(IdentityOfOpenFile(open), IdentityOfPath(log));
+    WriteFile(next, "b");
+    ASSERT_TRUE(RenameReplacing(next, log));
+    EXPECT_TRUE(IdentityOfPath(log).Known());
+    EXPECT_NE(IdentityOfOpenFile(open), IdentityOfPath(log));
+    EXPECT_FALSE(IdentityOfPath(dir.filePath(QStringLiteral("missing"))).Known());
+    QFile closed(log);
+    EXPECT_FALSE(IdentityOfOpenFile(closed).Known());
+}
+
 TEST(RuntimeErrors, NumbersAndDescriptions)
 {
     const struct {

@@ -1,12 +1,10 @@
 #include "viewer/ui/FollowWatch.h"
 
-#include <QFile>
-#include <QDateTime>
-#include <QFileInfo>
+#include "core/FileFacade.h"
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 namespace kolbran {
 
@@ -80,15 +78,8 @@ void FollowWatch::Check()
 
 bool IsSameFile(QFile& file, const QString& path)
 {
-#ifdef Q_OS_UNIX
-    struct stat open {}, named {};
-    if (file.handle() < 0 || fstat(file.handle(), &open) != 0 ||
-        stat(QFile::encodeName(path).constData(), &named) != 0)
-        return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-#else
-    return QFileInfo::exists(path);
-#endif
+    const FileIdentity open = IdentityOfOpenFile(file);
+    return open.Known() && open == IdentityOfPath(path);
 }
 
 }  // namespace kolbran
