@@ -680,6 +680,16 @@ QString FromUtf8Strict(QByteArrayView bytes)
             ++i;
             continue;
         }
+        // Three bytes, most of Japanese text, without the general check's call and loop.
+        if ((b & 0xF0) == 0xE0 && n - i >= 3) {
+            const uint8_t c1 = p[i + 1], c2 = p[i + 2];
+            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && (b != 0xE0 || c1 >= 0xA0) &&
+                (b != 0xED || c1 <= 0x9F)) {
+                *out++ = char16_t((b & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+                i += 3;
+                continue;
+            }
+        }
         const int len = Utf8SequenceLength(p + i, n - i);
         if (len <= 0) {
             *out++ = 0xFFFD;

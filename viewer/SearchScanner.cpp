@@ -185,7 +185,10 @@ void SearchMatcher::BuildPrefilter(TextEncoding encoding)
             // whose other case takes more bytes) gives no pattern for this character.
             int length = 0;
             bool mixed = false;
-            for (int d = 0; d < 0x10000 && !mixed; ++d) {
+            // With exact case only the character itself matches.
+            const int from = sensitivity_ == Qt::CaseSensitive ? c : 0;
+            const int to = sensitivity_ == Qt::CaseSensitive ? c + 1 : 0x10000;
+            for (int d = from; d < to && !mixed; ++d) {
                 if (QChar::isSurrogate(char16_t(d)) || !SameChar(char16_t(d), c, sensitivity_))
                     continue;
                 const char16_t unit = char16_t(d);
