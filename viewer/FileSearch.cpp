@@ -698,7 +698,8 @@ struct Pass {
 
 std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& path,
                                              const QString& needle, int compareMode,
-                                             int64_t viewBytes)
+                                             int64_t viewBytes, TextForm* formRead,
+                                             FoundLineBytes* utf8Lines)
 {
     if (viewBytes <= 0)
         viewBytes = kViewBytes;
@@ -760,24 +761,43 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     }
 
     SearchResults results;
+    const bool keepBytes = utf8Lines != nullptr && form.IsUtf8();
+    if (keepBytes) {
+        utf8Lines->bytes.clear();
+        utf8Lines->ends.clear();
+    }
     const auto take = [&]() {
         // The found lines in order; the table keeps 65,532 of them, and a 65,534th found
         // line marks it full, as the list does.
         for (const CandidateLine& c : pass.candidates) {
             if (!pass.record)
                 break;
-            QString text = DecodeText(form, QByteArrayView(copy.get() + c.offset, c.length));
-            if (matcher.Find(text) <= 0)
-                continue;
+            const QByteArrayView bytes(copy.get() + c.offset, c.length);
+            QString text;
+            if (!keepBytes || !matcher.BytesDecide()) {
+                text = DecodeText(form, bytes);
+                if (matcher.Find(text) <= 0)
+                    continue;
+            }
             if (int(results.lines.size()) == kResultTableSize) {
                 results.lines.pop_back();
-                results.texts.pop_back();
+                if (keepBytes) {
+                    utf8Lines->ends.pop_back();
+                    utf8Lines->bytes.truncate(utf8Lines->ends.empty() ? 0 : utf8Lines->ends.back());
+                } else {
+                    results.texts.pop_back();
+                }
                 results.full = true;
                 pass.record = false;
                 break;
             }
             results.lines.push_back(c.line);
-            results.texts.push_back(std::move(text));
+            if (keepBytes) {
+                utf8Lines->bytes.append(bytes);
+                utf8Lines->ends.push_back(utf8Lines->bytes.size());
+            } else {
+                results.texts.push_back(std::move(text));
+            }
         }
         pass.candidates.clear();
         pass.copied = 0;
@@ -838,6 +858,8 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         state.prompter.Message(ResultLimitMessage(), MsgIcon::Information);
     state.settings.SearchListOpen = true;
     results.heading = ResultHeading(needle, qint64(results.lines.size()));
+    if (formRead)
+        *formRead = form;
     return results;
 }
 
