@@ -1,4 +1,5 @@
 #include "core/TextForm.h"
+#include "core/TextFormUtf8.h"
 
 #include "core/CodePage.h"
 #include "core/TextFormCharacters.h"
@@ -664,6 +665,23 @@ int Utf8CharLength(QByteArrayView bytes)
     if (bytes.isEmpty())
         return 0;
     return std::max(0, Utf8SequenceLength(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int64_t n = bytes.size();
+    if (!CheckUtf8(p, n).valid)
+        return false;
+    // The check gives no verdict against a sequence the end cuts: its first byte, if any,
+    // lies among the last three.
+    for (int64_t j = n - 1; j >= 0 && j >= n - 3; --j) {
+        if (p[j] < 0x80)
+            return true;
+        if (p[j] >= 0xC0)
+            return Utf8SequenceLength(p + j, n - j) == n - j;
+    }
+    return true;
 }
 
 QString FromUtf8Strict(QByteArrayView bytes)

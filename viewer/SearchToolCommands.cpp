@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 
 #include "core/Prompter.h"
+#include "core/TextFormUtf8.h"
 #include "core/ToolRegistry.h"
 #include "viewer/FileSearch.h"
 #include "viewer/LineLoader.h"
@@ -82,7 +83,7 @@ int RunFind(ToolContext& context, const ToolArguments& a)
             else if (oneByteEnd && line.endsWith(endByte))
                 line.chop(1);
             // Bytes of no character are shown as U+FFFD, as in the list.
-            if (line.isValidUtf8())
+            if (IsValidUtf8(line))
                 out += line;
             else
                 out += DecodeText(form, line).toUtf8();
