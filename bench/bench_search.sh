@@ -39,3 +39,14 @@ row "find a word on 1 % of the lines, UTF-8 LF, case ignored" "$k" "grep -ci" "$
 k=$(seconds 3 "$TOOL" find qzxjvw "$utf8")
 p=$(seconds 3 sh -c "LC_ALL=C.UTF-8 grep -ci qzxjvw '$utf8' > '$work/count'")
 row "find a word found nowhere, UTF-8 LF, case ignored" "$k" "grep -ci" "$p"
+k=$(seconds 3 "$TOOL" find Needle "$utf8" --case)
+p=$(seconds 3 sh -c "LC_ALL=C.UTF-8 grep -c Needle '$utf8' > '$work/count'")
+row "find a word on 1 % of the lines, UTF-8 LF, exact case" "$k" "grep -c" "$p"
+k=$(seconds 3 "$TOOL" find qzxjvw "$utf8" --case)
+p=$(seconds 3 sh -c "LC_ALL=C.UTF-8 grep -c qzxjvw '$utf8' > '$work/count'")
+row "find a word found nowhere, UTF-8 LF, exact case" "$k" "grep -c" "$p"
+
+# One output line a found line, and the heading.
+listed=$("$TOOL" find Needle "$utf8" --case 2>/dev/null | wc -l)
+expected=$(LC_ALL=C.UTF-8 grep -c Needle "$utf8")
+[ "$listed" = "$((expected + 1))" ] || echo "| find UTF-8: $listed lines written for $expected found | | | | |"

@@ -1,4 +1,5 @@
 #include "core/TextForm.h"
+#include "core/TextFormUtf8.h"
 
 #include "core/CodePage.h"
 #include "core/TextFormCharacters.h"
@@ -666,6 +667,23 @@ int Utf8CharLength(QByteArrayView bytes)
     return std::max(0, Utf8SequenceLength(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int64_t n = bytes.size();
+    if (!CheckUtf8(p, n).valid)
+        return false;
+    // The check gives no verdict against a sequence the end cuts: its first byte, if any,
+    // lies among the last three.
+    for (int64_t j = n - 1; j >= 0 && j >= n - 3; --j) {
+        if (p[j] < 0x80)
+            return true;
+        if (p[j] >= 0xC0)
+            return Utf8SequenceLength(p + j, n - j) == n - j;
+    }
+    return true;
+}
+
 QString FromUtf8Strict(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -679,6 +697,16 @@ QString FromUtf8Strict(QByteArrayView bytes)
             *out++ = b;
             ++i;
             continue;
+        }
+        // Three bytes, most of Japanese text, without the general check's call and loop.
+        if ((b & 0xF0) == 0xE0 && n - i >= 3) {
+            const uint8_t c1 = p[i + 1], c2 = p[i + 2];
+            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && (b != 0xE0 || c1 >= 0xA0) &&
+                (b != 0xED || c1 <= 0x9F)) {
+                *out++ = char16_t((b & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+                i += 3;
+                continue;
+            }
         }
         const int len = Utf8SequenceLength(p + i, n - i);
         if (len <= 0) {

@@ -15,7 +15,7 @@
 namespace kolbran {
 
 namespace {
-void Write(FILE* stream, const QString& text)
+void WriteBytes(FILE* stream, QByteArray bytes)
 {
     // A result line on the terminal that shows the progress line would be drawn after it.
 #ifdef Q_OS_UNIX
@@ -23,10 +23,15 @@ void Write(FILE* stream, const QString& text)
     if (stream == stderr || stdoutIsTerminal)
         ToolProgress::MakeRoom();
 #endif
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QByteArray bytes = t.toUtf8();
+    // A CR is looked for first: far quicker than looking for the pair in a long text.
+    if (bytes.contains('\r'))
+        bytes.replace("\r\n", "\n");
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+void Write(FILE* stream, const QString& text)
+{
+    WriteBytes(stream, text.toUtf8());
 }
 }  // namespace
 
@@ -70,6 +75,11 @@ void ToolRegistry::Add(const QString& name, const QString& summary, const ToolSy
 void ToolPrint(const QString& text)
 {
     Write(stdout, text);
+}
+
+void ToolPrintUtf8(QByteArray bytes)
+{
+    WriteBytes(stdout, std::move(bytes));
 }
 
 void ToolPrintError(const QString& text)

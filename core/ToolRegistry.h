@@ -2,6 +2,7 @@
 
 #include "core/ToolArguments.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,8 @@ private:
 
 // Text on standard output: UTF-8, line ends LF.
 void ToolPrint(const QString& text);
+// UTF-8 bytes on standard output as they are, but for CR LF written as LF (as ToolPrint).
+void ToolPrintUtf8(QByteArray bytes);
 // A message on standard error, UTF-8.
 void ToolPrintError(const QString& text);
 

@@ -111,7 +111,9 @@ struct LineCount {
 // progress began at most maxDistance − kSegment + 1 bytes before a segment that holds a pair,
 // every line end in the segment lies near enough its line start.
 constexpr int64_t kSegment = 1024;
-// Windows in a row without a possible start before the segments are tried again.
+// Windows in a row without a possible start before the segments are tried again: at first,
+// and at most.
+constexpr int kFirstQuietWindows = 2;
 constexpr int kQuietWindows = 32;
 // The memory's own read-ahead stops at each page of the mapping.
 constexpr int64_t kPrefetchAhead = 4096;
@@ -200,8 +202,52 @@ CountSegmentsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
             }
         }
         if constexpr (F > 0) {
-            if (!_mm256_testz_si256(found, found))
+            if (!_mm256_testz_si256(found, found)) {
+                // The windows before the first that holds a possible start are counted
+                // here, from the cache: the window loop takes over at that window.
+                int64_t x = w, partStart = -1;
+                for (; x < w + kSegment; x += 64) {
+                    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x));
+                    const __m256i a1 =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x + 32));
+                    __m256i f0 = _mm256_cmpeq_epi8(a0, firstSet[0]);
+                    __m256i f1 = _mm256_cmpeq_epi8(a1, firstSet[0]);
+                    for (int j = 1; j < F; ++j) {
+                        f0 = _mm256_or_si256(f0, _mm256_cmpeq_epi8(a0, firstSet[j]));
+                        f1 = _mm256_or_si256(f1, _mm256_cmpeq_epi8(a1, firstSet[j]));
+                    }
+                    if constexpr (L > 0) {
+                        const auto* q = reinterpret_cast<const __m256i*>(v + x + k - 1);
+                        const __m256i b0 = _mm256_loadu_si256(q), b1 = _mm256_loadu_si256(q + 1);
+                        __m256i g0 = _mm256_cmpeq_epi8(b0, lastSet[0]);
+                        __m256i g1 = _mm256_cmpeq_epi8(b1, lastSet[0]);
+                        for (int j = 1; j < L; ++j) {
+                            g0 = _mm256_or_si256(g0, _mm256_cmpeq_epi8(b0, lastSet[j]));
+                            g1 = _mm256_or_si256(g1, _mm256_cmpeq_epi8(b1, lastSet[j]));
+                        }
+                        f0 = _mm256_and_si256(f0, g0);
+                        f1 = _mm256_and_si256(f1, g1);
+                    }
+                    const __m256i f = _mm256_or_si256(f0, f1);
+                    if (!_mm256_testz_si256(f, f))
+                        break;
+                    const uint64_t ends = LineEnds64Avx2<Single>(v, x, a0, a1, endSet);
+                    const int64_t n = std::popcount(ends);
+                    if (lines + n >= maxLines)
+                        break;
+                    if (ends != 0)
+                        partStart = x + 63 - std::countl_zero(ends) + endLength;
+                    lines += n;
+                }
+                if (partStart >= 0) {
+                    // Exact: no search backwards for it.
+                    c.lineStart = partStart;
+                    c.lines = lines;
+                    return x;
+                }
+                w = x;
                 break;
+            }
         }
         const __m256i sums = _mm256_sad_epu8(count, zero);
         const __m128i half =
@@ -284,12 +330,18 @@ CountWindowsAvx2(const uint8_t* v, int64_t from, int64_t to, int64_t available,
     int64_t w = from;
     int64_t lineStart = c.lineStart, lines = c.lines;
     bool tooFar = false;
+    // The segments are tried again soon after a run of them went a whole segment or more;
+    // after a try that stopped within its first segment, twice as late, up to
+    // kQuietWindows.
+    int wait = kFirstQuietWindows;
     for (int quiet = 0;; w += 64, ++quiet) {
-        if (segments && quiet == kQuietWindows && !tooFar) {
+        if (segments && quiet >= wait && !tooFar) {
             quiet = 0;
             c.lineStart = lineStart;
             c.lines = lines;
+            const int64_t at = w;
             w = segments(v, w, to, available, first, last, k, maxDistance, maxLines, c);
+            wait = w - at >= kSegment ? kFirstQuietWindows : std::min(2 * wait, kQuietWindows);
             lineStart = c.lineStart;
             lines = c.lines;
         }
@@ -646,7 +698,8 @@ struct Pass {
 
 std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& path,
                                              const QString& needle, int compareMode,
-                                             int64_t viewBytes)
+                                             int64_t viewBytes, TextForm* formRead,
+                                             FoundLineBytes* utf8Lines)
 {
     if (viewBytes <= 0)
         viewBytes = kViewBytes;
@@ -708,24 +761,43 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
     }
 
     SearchResults results;
+    const bool keepBytes = utf8Lines != nullptr && form.IsUtf8();
+    if (keepBytes) {
+        utf8Lines->bytes.clear();
+        utf8Lines->ends.clear();
+    }
     const auto take = [&]() {
         // The found lines in order; the table keeps 65,532 of them, and a 65,534th found
         // line marks it full, as the list does.
         for (const CandidateLine& c : pass.candidates) {
             if (!pass.record)
                 break;
-            QString text = DecodeText(form, QByteArrayView(copy.get() + c.offset, c.length));
-            if (matcher.Find(text) <= 0)
-                continue;
+            const QByteArrayView bytes(copy.get() + c.offset, c.length);
+            QString text;
+            if (!keepBytes || !matcher.BytesDecide()) {
+                text = DecodeText(form, bytes);
+                if (matcher.Find(text) <= 0)
+                    continue;
+            }
             if (int(results.lines.size()) == kResultTableSize) {
                 results.lines.pop_back();
-                results.texts.pop_back();
+                if (keepBytes) {
+                    utf8Lines->ends.pop_back();
+                    utf8Lines->bytes.truncate(utf8Lines->ends.empty() ? 0 : utf8Lines->ends.back());
+                } else {
+                    results.texts.pop_back();
+                }
                 results.full = true;
                 pass.record = false;
                 break;
             }
             results.lines.push_back(c.line);
-            results.texts.push_back(std::move(text));
+            if (keepBytes) {
+                utf8Lines->bytes.append(bytes);
+                utf8Lines->ends.push_back(utf8Lines->bytes.size());
+            } else {
+                results.texts.push_back(std::move(text));
+            }
         }
         pass.candidates.clear();
         pass.copied = 0;
@@ -786,6 +858,8 @@ std::optional<SearchResults> FindInFileBytes(AppState& state, const QString& pat
         state.prompter.Message(ResultLimitMessage(), MsgIcon::Information);
     state.settings.SearchListOpen = true;
     results.heading = ResultHeading(needle, qint64(results.lines.size()));
+    if (formRead)
+        *formRead = form;
     return results;
 }
 

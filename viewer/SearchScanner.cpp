@@ -185,7 +185,10 @@ void SearchMatcher::BuildPrefilter(TextEncoding encoding)
             // whose other case takes more bytes) gives no pattern for this character.
             int length = 0;
             bool mixed = false;
-            for (int d = 0; d < 0x10000 && !mixed; ++d) {
+            // With exact case only the character itself matches.
+            const int from = sensitivity_ == Qt::CaseSensitive ? c : 0;
+            const int to = sensitivity_ == Qt::CaseSensitive ? c + 1 : 0x10000;
+            for (int d = from; d < to && !mixed; ++d) {
                 if (QChar::isSurrogate(char16_t(d)) || !SameChar(char16_t(d), c, sensitivity_))
                     continue;
                 const char16_t unit = char16_t(d);
@@ -256,6 +259,14 @@ void SearchMatcher::BuildPrefilter(TextEncoding encoding)
             classes_.push_back(cls);
     if (classes_.empty())
         return;
+    // Exact case in UTF-8: each character has one byte sequence, which a line's text holds
+    // exactly where its bytes do (a character's first byte never continues a sequence, and a
+    // byte of no character decodes alone). A line end in the needle would reach the next line.
+    bytesDecide_ = encoding == TextEncoding::Utf8 && sensitivity_ == Qt::CaseSensitive &&
+                   bestStart == 0 &&
+                   std::none_of(perChar.begin(), perChar.end(),
+                                [](const auto& classes) { return classes.empty(); }) &&
+                   !needle_.contains(u'\r') && !needle_.contains(u'\n');
     int fewest = 257;
     for (size_t k = 0; k < classes_.size(); ++k) {
         const int members = int(std::count(classes_[k].begin(), classes_[k].end(), true));

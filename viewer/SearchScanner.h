@@ -42,6 +42,9 @@ public:
     qsizetype PatternBytes() const { return qsizetype(classes_.size()); }
     // true when the needle's bytes may start at `s` (false when too few bytes follow).
     bool MayStartAt(const char* bytes, qsizetype length, qsizetype s) const;
+    // true when the bytes alone decide: a line holds the needle exactly when its bytes hold
+    // the byte pattern (UTF-8, exact case, every character in the pattern, no CR or LF).
+    bool BytesDecide() const { return bytesDecide_; }
 
 private:
     void BuildPrefilter(TextEncoding encoding);
@@ -50,6 +53,7 @@ private:
     Qt::CaseSensitivity sensitivity_;
     bool foldText_ = false;  // the needle holds a full-width twin: the text is folded too
     bool neverFound_ = false;
+    bool bytesDecide_ = false;
     // A run of byte classes that every occurrence's bytes contain; empty means no filter.
     std::vector<std::array<bool, 256>> classes_;
     static constexpr int kFewMembers = 4;

@@ -2,11 +2,13 @@
 #include "core/AppState.h"
 
 #include "core/Prompter.h"
+#include "core/TextFormUtf8.h"
 #include "core/ToolRegistry.h"
 #include "viewer/FileSearch.h"
 #include "viewer/LineLoader.h"
 #include "viewer/Search.h"
 #include "viewer/ViewerHost.h"
+#include <charconv>
 #include <optional>
 
 namespace kolbran {
@@ -34,8 +36,15 @@ int RunFind(ToolContext& context, const ToolArguments& a)
     // Under the standard code most files are answered from their bytes in one pass; the
     // others are opened and searched as the viewer does.
     std::optional<SearchResults> found;
-    if (code.value_or(0) == 0)
-        found = FindInFileBytes(state, positional[1], state.SearchString, state.SearchCompareMode);
+    TextForm form;
+    // A UTF-8 file's found lines come as its bytes, written as they are where valid.
+    FoundLineBytes utf8Lines;
+    bool asBytes = false;
+    if (code.value_or(0) == 0) {
+        found = FindInFileBytes(state, positional[1], state.SearchString, state.SearchCompareMode,
+                                0, &form, &utf8Lines);
+        asBytes = found && form.IsUtf8();
+    }
     if (!found) {
         ViewerHost host;
         PrOpen(state, host, positional[1]);
@@ -46,23 +55,51 @@ int RunFind(ToolContext& context, const ToolArguments& a)
             state.doc.DisplayCode = *code;
         SearchView view;
         found = BuildResultList(state, view);
+        form = state.doc.Form;
     }
     const SearchResults& results = *found;
-    QString out;
+    // The entries keep their line ends, which are left out here. (The one-pass search opens
+    // no document: the form it read the file in is the one to go by.)
+    const bool oneByteEnd = !form.IsLiteral() && form.lineEnd != LineEnd::CrLf;
+    const char endByte = form.lineEnd == LineEnd::Lf ? '\n' : '\r';
+    // Written a piece at a time: the buffer stays in the cache.
+    constexpr qsizetype kPiece = 256 * 1024;
+    QByteArray out;
+    out.reserve(kPiece + 64 * 1024);
     for (size_t i = 0; i < results.lines.size(); ++i) {
-        QStringView text = results.texts[qsizetype(i)];
-        if (text.endsWith(QStringLiteral("\r\n")))
-            text.chop(2);
-        else if (!state.doc.Form.IsLiteral() && state.doc.Form.lineEnd != LineEnd::CrLf &&
-                 text.endsWith(state.doc.Form.lineEnd == LineEnd::Lf ? u'\n' : u'\r'))
-            text.chop(1);
-        out += QString::number(results.lines[i]);
-        out += u'\t';
-        out += text;
-        out += u'\n';
+        if (out.size() >= kPiece) {
+            ToolPrintUtf8(out);
+            out.resize(0);
+        }
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, results.lines[i]);
+        out.append(number, written.ptr - number);
+        out += '\t';
+        if (asBytes) {
+            const qsizetype from = i == 0 ? 0 : utf8Lines.ends[i - 1];
+            QByteArrayView line(utf8Lines.bytes.constData() + from, utf8Lines.ends[i] - from);
+            if (line.endsWith("\r\n"))
+                line.chop(2);
+            else if (oneByteEnd && line.endsWith(endByte))
+                line.chop(1);
+            // Bytes of no character are shown as U+FFFD, as in the list.
+            if (IsValidUtf8(line))
+                out += line;
+            else
+                out += DecodeText(form, line).toUtf8();
+        } else {
+            QStringView text = results.texts[qsizetype(i)];
+            if (text.endsWith(QStringLiteral("\r\n")))
+                text.chop(2);
+            else if (oneByteEnd && text.endsWith(QChar(endByte)))
+                text.chop(1);
+            out += text.toUtf8();
+        }
+        out += '\n';
     }
-    out += results.heading + u'\n';
-    ToolPrint(out);
+    out += results.heading.toUtf8();
+    out += '\n';
+    ToolPrintUtf8(out);
     return 0;
 }
 

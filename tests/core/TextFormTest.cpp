@@ -198,6 +198,31 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Iso2022Jp8Bit", TextEncoding::Iso2022Jp, B({'a', 0xA4}), u"a\uFFFD"},
         DecodeCase{"ShiftJis", TextEncoding::ShiftJis, Sjis(u"日本"), u"日本"}));
 
+// Every three bytes with a lead E0–EF: one character when they are its shortest form and
+// no surrogate, else one U+FFFD per byte that starts no character.
+TEST(TextFormText, EveryThreeByteUtf8Sequence)
+{
+    TextForm form;
+    form.encoding = TextEncoding::Utf8;
+    for (int b = 0xE0; b <= 0xEF; ++b)
+        for (int c1 = 0x80; c1 <= 0xBF; ++c1)
+            for (int c2 : {0x7F, 0x80, 0xA5, 0xBF, 0xC0}) {
+                const QByteArray bytes = B({b, c1, c2});
+                const char32_t u =
+                    char32_t(b & 0x0F) << 12 | char32_t(c1 & 0x3F) << 6 | (c2 & 0x3F);
+                const bool valid =
+                    c2 >= 0x80 && c2 <= 0xBF && u >= 0x800 && (u < 0xD800 || u > 0xDFFF);
+                QString expected;
+                if (valid)
+                    expected = QString(QChar(char16_t(u)));
+                else if (c2 < 0x80)
+                    expected = QStringLiteral(u"\uFFFD\uFFFD") + QChar(char16_t(c2));
+                else
+                    expected = QString(3, QChar(0xFFFD));
+                ASSERT_EQ(DecodeText(form, bytes), expected) << b << " " << c1 << " " << c2;
+            }
+}
+
 TEST(TextFormText, EncodeGivesTheBytesBack)
 {
     const QString text = QStringLiteral(u"日本語のテキスト ｱｲｳ abc\r\n");

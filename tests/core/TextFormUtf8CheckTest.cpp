@@ -2,6 +2,7 @@
 // rules on random samples that are nearly UTF-8: every kind of fault, at every offset and
 // across the blocks' edges.
 #include "core/TextForm.h"
+#include "core/TextFormUtf8.h"
 
 #include <QByteArray>
 
@@ -85,6 +86,8 @@ TEST(TextFormUtf8Check, BlocksAgreeWithTheRules)
             s.chop(qsizetype(random() % 3));
         if (s.isEmpty() || uint8_t(s[0]) == 0xEF || uint8_t(s[0]) == 0xFF)
             continue;  // a mark decides by itself
+        // Valid throughout, a cut at the end included, exactly when decoding gives it back.
+        ASSERT_EQ(IsValidUtf8(s), FromUtf8Strict(s).toUtf8() == s) << s.toHex(' ').toStdString();
         const bool expected = ReadsAsUtf8(s);
         utf8 += expected;
         ASSERT_EQ(DetectTextForm(s).encoding == TextEncoding::Utf8, expected) << s.toHex(' ').toStdString();

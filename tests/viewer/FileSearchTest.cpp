@@ -77,9 +77,33 @@ protected:
         SetNoLineLimit(state.settings, !lineLimit);
         const std::optional<SearchResults> r =
             FindInFileBytes(state, path, needle, mode, viewBytes);
+        // A UTF-8 file's found lines kept as bytes: the same lines, each its text's bytes.
+        ScriptedPrompter bytesPrompter;
+        AppState bytesState(bytesPrompter);
+        bytesState.SettingsFolder = dir.path();
+        SetDetectsTextForm(bytesState.settings, !literal);
+        SetNoLineLimit(bytesState.settings, !lineLimit);
+        TextForm form;
+        FoundLineBytes found;
+        const std::optional<SearchResults> b =
+            FindInFileBytes(bytesState, path, needle, mode, viewBytes, &form, &found);
+        EXPECT_EQ(b.has_value(), r.has_value());
         if (!r) {
             EXPECT_TRUE(prompter.prompts.isEmpty());
             return std::nullopt;
+        }
+        if (b && form.IsUtf8()) {
+            EXPECT_EQ(b->lines, r->lines);
+            EXPECT_EQ(b->heading, r->heading);
+            EXPECT_EQ(b->full, r->full);
+            EXPECT_TRUE(b->texts.isEmpty());
+            QStringList texts;
+            for (size_t i = 0; i < found.ends.size(); ++i) {
+                const qsizetype from = i == 0 ? 0 : found.ends[i - 1];
+                texts.append(DecodeText(
+                    form, QByteArrayView(found.bytes.constData() + from, found.ends[i] - from)));
+            }
+            EXPECT_EQ(texts, r->texts);
         }
         return Outcome{r->lines, r->texts, r->heading, prompter.Messages()};
     }
@@ -157,6 +181,11 @@ TEST_F(FileSearchTest, OtherTextFormsAgreeWithTheViewer)
         {"UTF-8 CR LF", QStringLiteral(u"日本\r\n検索\r\nx\r").toUtf8(), u"検索", 0, false, true},
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, u"日本", 0, false, true},
         {"UTF-8 mark only", "\xEF\xBB\xBF", u"x", 0, false, true},
+        // Past the sample: an overlong form, an encoded surrogate and a cut sequence.
+        {"UTF-8, bytes of no character after the sample",
+         utf8 + "\n" + QByteArray("a\n").repeated(40000) +
+             "\xC0\xAF\xE6\xA4\x9C\xE7\xB4\xA2\xED\xA0\x80\n\xE6\xA4\x9C\xE7\xB4\xA2\xE3\x81\n",
+         u"検索", 0, false, true},
         {"Shift_JIS LF", sjisLf, u"検索", 1, false, true},
         {"LF, empty lines", "\n\nabc\n\n", u"abc", 0, false, true},
         {"LF, a line of 4,095 bytes and its LF", line4095 + "abc\n", u"abc", 0, false, true},

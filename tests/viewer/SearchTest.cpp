@@ -2,6 +2,10 @@
 #include "common/SearchFixture.h"
 #include "core/CodePage.h"
 #include "core/LongRun.h"
+#include "core/TextForm.h"
+#include "viewer/SearchScanner.h"
+
+#include <QRandomGenerator>
 
 #include <functional>
 
@@ -318,6 +322,55 @@ TEST(SearchMatcherTest, FindsTheBytesAtEveryOffset)
                         << needle.toStdString() << " " << length << " " << at;
                 }
         }
+}
+
+// Where the bytes of a UTF-8 line decide (exact case), they hold the byte pattern exactly
+// when the line's text holds the needle: random lines of characters, line ends and bytes of
+// no character, and needles cut from such lines.
+TEST(SearchMatcherTest, Utf8BytesDecideAsTheTextDoes)
+{
+    const QByteArray pieces[] = {"a",
+                                 "N",
+                                 "e",
+                                 "\n",
+                                 "\r",
+                                 "\xE6\xA4\x9C",
+                                 "\xE7\xB4\xA2",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xEF\xBF\xBD",
+                                 "\xE6",
+                                 "\xA4",
+                                 "\x9C",
+                                 "\xC0\xAF",
+                                 "\xED\xA0\x80",
+                                 "\xFF"};
+    TextForm form;
+    form.encoding = TextEncoding::Utf8;
+    QRandomGenerator random(31);
+    int decided = 0, held = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray line;
+        const int count = int(random.bounded(1, 24));
+        for (int i = 0; i < count; ++i)
+            line += pieces[random.bounded(int(std::size(pieces)))];
+        const qsizetype from = random.bounded(line.size());
+        const QString needle = DecodeText(form, line.mid(from, random.bounded(1, 8)));
+        if (needle.isEmpty())
+            continue;
+        const SearchMatcher matcher(needle, 0, TextEncoding::Utf8);
+        if (!matcher.BytesDecide())
+            continue;
+        ++decided;
+        const QByteArray other = pieces[random.bounded(int(std::size(pieces)))] + line;
+        for (const QByteArray& bytes : {line, other}) {
+            const bool holds = DecodeText(form, bytes).contains(needle);
+            held += holds;
+            ASSERT_EQ(matcher.MayContain(bytes.constData(), bytes.size()), holds)
+                << bytes.toHex(' ').toStdString() << " / " << needle.toStdString();
+        }
+    }
+    EXPECT_GT(decided, 1000);
+    EXPECT_GT(held, 1000);
 }
 
 TEST(MenuSearchTest, UpSelectsInTheFoundLineOfAUtf16Document)

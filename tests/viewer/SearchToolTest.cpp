@@ -59,6 +59,41 @@ TEST_F(SearchToolTest, SearchesTheConvertedText)
     EXPECT_EQ(QString::fromStdString(out), QStringLiteral(u"2\t検索\n「検索」の検索結果は 1行発見しました。\n"));
 }
 
+// The entries of UTF-8 files with LF or CR line ends: each line once, without its line end,
+// whether the file is answered in one pass or opened (a line longer than a chunk).
+TEST_F(SearchToolTest, LeavesOutTheLineEndsOfEveryForm)
+{
+    const QByteArray longLine = QByteArray(5000, 'x');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"UTF-8 LF", QStringLiteral(u"検索 a\nx\n検索 b\n").toUtf8(),
+         u"1\t検索 a\n3\t検索 b\n「検索」の検索結果は 2行発見しました。\n"},
+        {"UTF-8 CR", QStringLiteral(u"検索 a\rx\r検索 b").toUtf8(),
+         u"1\t検索 a\n3\t検索 b\n「検索」の検索結果は 2行発見しました。\n"},
+        // A CR LF in the sample makes CR LF the line end: the LF before it is data.
+        {"UTF-8 CR LF with a lone LF", QStringLiteral(u"x\n検索\r\n").toUtf8(),
+         u"1\tx\n検索\n「検索」の検索結果は 1行発見しました。\n"},
+        // Past the sample: an overlong form, an encoded surrogate and a cut sequence.
+        {"UTF-8 LF, bytes of no character",
+         QStringLiteral(u"検索 a\n").toUtf8() + QByteArray("x\n").repeated(40000) +
+             "\xC0\xAF\xE6\xA4\x9C\xE7\xB4\xA2\xED\xA0\x80\n\xE6\xA4\x9C\xE7\xB4\xA2\xE3\x81\n",
+         u"1\t検索 a\n40002\t\uFFFD\uFFFD検索\uFFFD\uFFFD\uFFFD\n40003\t検索\uFFFD\uFFFD\n"
+         u"「検索」の検索結果は 3行発見しました。\n"},
+        {"UTF-8 LF, opened", QStringLiteral(u"検索\n").toUtf8() + longLine + "\n",
+         u"1\t検索\n「検索」の検索結果は 1行発見しました。\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.bytes);
+        EXPECT_EQ(Run({QStringLiteral(u"検索"), path, QStringLiteral("--case")}), 0);
+        EXPECT_EQ(QString::fromStdString(out), QString::fromUtf16(c.expected));
+    }
+}
+
 TEST_F(SearchToolTest, RefusesBadArgumentsAndMissingFiles)
 {
     const QString path = Write("a\r\n");
