@@ -15,6 +15,8 @@
 #include <QSaveFile>
 
 #include <deque>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -119,6 +121,7 @@ public:
     PieceBatch& operator=(const PieceBatch&) = delete;
     ~PieceBatch()
     {
+        ReleaseReplaced();
         for (const Entry& e : entries_) {
             if (e.fd >= 0)
                 ::close(e.fd);
@@ -190,16 +193,38 @@ public:
         errno = 0;
         if (!SyncFiles(paths))
             throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, entries_.front().target);
+        // The pieces the previous batch replaced are gone by now, so that at most one
+        // batch of them is held.
+        ReleaseReplaced();
         while (!entries_.empty()) {
             Entry& e = entries_.front();
             if (e.fd >= 0)
                 Name(e);
+            const int old = HoldReplaced(e.target);
             errno = 0;
-            if (!RenameReplacing(e.temp, e.target))
-                throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PermissionDenied, e.target);
+            if (!RenameReplacing(e.temp, e.target)) {
+                const int saved = errno;
+                if (old >= 0)
+                    ::close(old);
+                throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PermissionDenied, e.target);
+            }
+            if (old >= 0)
+                replaced_.push_back(old);
             entries_.pop_front();
         }
         bytes_ = 0;
+        // Freeing an old piece waits for the disk where the file system discards freed
+        // blocks (3 to 20 ms a piece here, more than its copy): it goes on side by side,
+        // beside the next batch's copy, instead of inside each rename.
+        while (!replaced_.empty()) {
+            const int fd = replaced_.back();
+            try {
+                releasing_.emplace_back([fd] { ::close(fd); });
+            } catch (const std::system_error&) {
+                ::close(fd);  // no thread to spare: freed here
+            }
+            replaced_.pop_back();
+        }
     }
 
 private:
@@ -209,6 +234,29 @@ private:
         QString temp;  // the name it is written under, or given just before it takes its place
         int fd = -1;   // an unnamed file
     };
+
+    // A reference to the file a piece replaces, so that the rename only unlinks it and the
+    // file is freed when the reference is closed; -1 when there is none.
+    static int HoldReplaced(const QString& target)
+    {
+#ifdef Q_OS_LINUX
+        return ::open(QFile::encodeName(target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+        Q_UNUSED(target);
+        return -1;
+#endif
+    }
+
+    // Waits until the pieces replaced so far are freed.
+    void ReleaseReplaced()
+    {
+        for (std::thread& t : releasing_)
+            t.join();
+        releasing_.clear();
+        for (const int fd : replaced_)
+            ::close(fd);
+        replaced_.clear();
+    }
 
     static constexpr size_t kPieces = 32;
     static constexpr int64_t kBytes = int64_t(256) << 20;
@@ -248,6 +296,8 @@ private:
 
     std::deque<Entry> entries_;
     int64_t bytes_ = 0;
+    std::vector<int> replaced_;
+    std::vector<std::thread> releasing_;
 };
 
 QString AbsolutePath(const QString& path)
