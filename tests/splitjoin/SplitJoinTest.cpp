@@ -376,6 +376,35 @@ TEST_F(SplitJoinTest, ReplacedPiecesAreFreedWhenTheSplitEndsAndNeverWrittenInto)
         EXPECT_EQ(HeldDeletedFiles(QFileInfo(dir.path()).canonicalFilePath()), QStringList());
     }
 }
+
+TEST_F(SplitJoinTest, APieceThatCannotBeReplacedStopsTheSplitAndLeavesNoTemporaryFile)
+{
+    // q.005 is a folder with a file in it: the first batch stops there while the second
+    // is being written.
+    for (int n = 1; n <= 40; ++n)
+        if (n != 5)
+            WriteFile(Path(QStringLiteral("q.%1").arg(n, 3, 10, QChar(u'0'))),
+                      "old " + QByteArray::number(n));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("q.005")));
+    WriteFile(Path("q.005/inside"), "inside");
+    const QByteArray data = RandomBytes(400, 10);
+    QBuffer source;
+    source.setData(data);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_THROW(Bunkatsu(source, 400, Path("q"), 10), RuntimeError);
+    for (int n = 1; n <= 40; ++n) {
+        if (n == 5)
+            continue;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("q.%1").arg(n, 3, 10, QChar(u'0')))),
+                  n < 5 ? data.mid((n - 1) * 10, 10) : "old " + QByteArray::number(n));
+    }
+    EXPECT_EQ(ReadAll(Path("q.005/inside")), "inside");
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({QStringLiteral(".kolbran-*")}, QDir::Files | QDir::Hidden),
+        QStringList());
+    EXPECT_EQ(HeldDeletedFiles(QFileInfo(dir.path()).canonicalFilePath()), QStringList());
+}
 #endif
 
 TEST_F(SplitJoinTest, ReadErrorsGoToTheErrorReport)
