@@ -238,7 +238,8 @@ private:
             paths.append(e.fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(e.fd) : e.temp);
         errno = 0;
         if (!SyncFiles(paths))
-            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, entries.front().target);
+            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo,
+                               entries.front().target);
         // The pieces the previous batch replaced are gone by now, so that at most one
         // batch of them is held.
         ReleaseReplaced();
