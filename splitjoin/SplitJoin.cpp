@@ -15,6 +15,9 @@
 #include <QSaveFile>
 
 #include <deque>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
@@ -119,11 +122,16 @@ public:
     PieceBatch& operator=(const PieceBatch&) = delete;
     ~PieceBatch()
     {
-        for (const Entry& e : entries_) {
-            if (e.fd >= 0)
-                ::close(e.fd);
-            else
-                QFile::remove(e.temp);
+        if (committer_.joinable())
+            committer_.join();
+        ReleaseReplaced();
+        for (const std::deque<Entry>* batch : {&committing_, &entries_}) {
+            for (const Entry& e : *batch) {
+                if (e.fd >= 0)
+                    ::close(e.fd);
+                else
+                    QFile::remove(e.temp);
+            }
         }
     }
 
@@ -179,27 +187,40 @@ public:
 
     bool Full() const { return entries_.size() >= kPieces || bytes_ >= kBytes; }
 
-    // Syncs the batch, then puts every piece in place.
+    // Syncs the batch, then puts every piece in place. This goes on beside the writing of
+    // the next batch, which would otherwise wait for the disk; the batch before is in
+    // place first (Finish).
     void Commit()
     {
+        Finish();
         if (entries_.empty())
             return;
-        QStringList paths;
-        for (const Entry& e : entries_)
-            paths.append(e.fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(e.fd) : e.temp);
-        errno = 0;
-        if (!SyncFiles(paths))
-            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo, entries_.front().target);
-        while (!entries_.empty()) {
-            Entry& e = entries_.front();
-            if (e.fd >= 0)
-                Name(e);
-            errno = 0;
-            if (!RenameReplacing(e.temp, e.target))
-                throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::PermissionDenied, e.target);
-            entries_.pop_front();
-        }
+        committing_ = std::move(entries_);
+        entries_.clear();
         bytes_ = 0;
+        try {
+            committer_ = std::thread([this] {
+                try {
+                    Put(committing_);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            Put(committing_);  // no thread to spare: put in place here
+        }
+    }
+
+    // Waits until the batches committed so far are in place; throws what stopped one.
+    void Finish()
+    {
+        if (committer_.joinable())
+            committer_.join();
+        if (failure_) {
+            const std::exception_ptr failure = failure_;
+            failure_ = nullptr;
+            std::rethrow_exception(failure);
+        }
     }
 
 private:
@@ -209,6 +230,71 @@ private:
         QString temp;  // the name it is written under, or given just before it takes its place
         int fd = -1;   // an unnamed file
     };
+
+    void Put(std::deque<Entry>& entries)
+    {
+        QStringList paths;
+        for (const Entry& e : entries)
+            paths.append(e.fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(e.fd) : e.temp);
+        errno = 0;
+        if (!SyncFiles(paths))
+            throw RuntimeError(errno ? ErrorFromErrno(errno) : Err::DeviceIo,
+                               entries.front().target);
+        // The pieces the previous batch replaced are gone by now, so that at most one
+        // batch of them is held.
+        ReleaseReplaced();
+        while (!entries.empty()) {
+            Entry& e = entries.front();
+            if (e.fd >= 0)
+                Name(e);
+            const int old = HoldReplaced(e.target);
+            errno = 0;
+            if (!RenameReplacing(e.temp, e.target)) {
+                const int saved = errno;
+                if (old >= 0)
+                    ::close(old);
+                throw RuntimeError(saved ? ErrorFromErrno(saved) : Err::PermissionDenied, e.target);
+            }
+            if (old >= 0)
+                replaced_.push_back(old);
+            entries.pop_front();
+        }
+        // Freeing an old piece waits for the disk where the file system discards freed
+        // blocks (3 to 20 ms a piece here, more than its copy): it goes on side by side,
+        // beside the next batch's copy, instead of inside each rename.
+        while (!replaced_.empty()) {
+            const int fd = replaced_.back();
+            try {
+                releasing_.emplace_back([fd] { ::close(fd); });
+            } catch (const std::system_error&) {
+                ::close(fd);  // no thread to spare: freed here
+            }
+            replaced_.pop_back();
+        }
+    }
+
+    // A reference to the file a piece replaces, so that the rename only unlinks it and the
+    // file is freed when the reference is closed; -1 when there is none.
+    static int HoldReplaced(const QString& target)
+    {
+#ifdef Q_OS_LINUX
+        return ::open(QFile::encodeName(target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+        Q_UNUSED(target);
+        return -1;
+#endif
+    }
+
+    // Waits until the pieces replaced so far are freed.
+    void ReleaseReplaced()
+    {
+        for (std::thread& t : releasing_)
+            t.join();
+        releasing_.clear();
+        for (const int fd : replaced_)
+            ::close(fd);
+        replaced_.clear();
+    }
 
     static constexpr size_t kPieces = 32;
     static constexpr int64_t kBytes = int64_t(256) << 20;
@@ -248,6 +334,13 @@ private:
 
     std::deque<Entry> entries_;
     int64_t bytes_ = 0;
+    // The batch being put in place by `committer_`, and what stopped it.
+    std::deque<Entry> committing_;
+    std::thread committer_;
+    std::exception_ptr failure_;
+    // Touched by whoever puts a batch in place, one at a time.
+    std::vector<int> replaced_;
+    std::vector<std::thread> releasing_;
 };
 
 QString AbsolutePath(const QString& path)
@@ -353,6 +446,7 @@ void ReadB(QIODevice& source, const QString& pieceName, int64_t length)
     PieceBatch batch;
     batch.Write(source, pieceName, length);
     batch.Commit();
+    batch.Finish();
 }
 
 int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t pieceSize,
@@ -376,6 +470,7 @@ int Bunkatsu(QIODevice& source, int64_t size, const QString& base, int64_t piece
         ++n;
     }
     batch.Commit();
+    batch.Finish();
     return n;
 }
 

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 using namespace kolbran;
 
 namespace {
@@ -327,6 +331,81 @@ TEST_F(SplitJoinTest, ASplitCutShortLeavesEveryPieceWholeAndNoTemporaryFile)
             QStringList());
     }
 }
+
+#ifdef Q_OS_LINUX
+// Files in `folder` this process still holds open though they have no name any more.
+QStringList HeldDeletedFiles(const QString& folder)
+{
+    QStringList held;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(folder) && target.endsWith(QStringLiteral(" (deleted)")))
+            held.append(target);
+    }
+    return held;
+}
+
+TEST_F(SplitJoinTest, ReplacedPiecesAreFreedWhenTheSplitEndsAndNeverWrittenInto)
+{
+    // 40 pieces (two batches) over old ones, the source whole or cut short in the second
+    // batch; an old piece with a second name keeps its bytes under that name.
+    for (const qsizetype have : {qsizetype(400), qsizetype(350)}) {
+        SCOPED_TRACE(have);
+        for (int n = 1; n <= 40; ++n)
+            WriteFile(Path(QStringLiteral("q.%1").arg(n, 3, 10, QChar(u'0'))),
+                      "old " + QByteArray::number(n));
+        QFile::remove(Path("second"));
+        ASSERT_EQ(::link(QFile::encodeName(Path("q.003")).constData(),
+                         QFile::encodeName(Path("second")).constData()),
+                  0);
+        const QByteArray data = RandomBytes(have, 9);
+        QBuffer source;
+        source.setData(data);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        try {
+            EXPECT_EQ(Bunkatsu(source, 400, Path("q"), 10), 40);
+            EXPECT_EQ(have, 400);
+        } catch (const RuntimeError& e) {
+            EXPECT_LT(have, 400);
+            EXPECT_EQ(e.Number(), Err::InputPastEnd);
+        }
+        EXPECT_EQ(ReadAll(Path("q.003")), data.mid(20, 10));
+        EXPECT_EQ(ReadAll(Path("second")), "old 3");
+        EXPECT_EQ(ReadAll(Path("q.040")), have == 400 ? data.mid(390, 10) : QByteArray("old 40"));
+        EXPECT_EQ(HeldDeletedFiles(QFileInfo(dir.path()).canonicalFilePath()), QStringList());
+    }
+}
+
+TEST_F(SplitJoinTest, APieceThatCannotBeReplacedStopsTheSplitAndLeavesNoTemporaryFile)
+{
+    // q.005 is a folder with a file in it: the first batch stops there while the second
+    // is being written.
+    for (int n = 1; n <= 40; ++n)
+        if (n != 5)
+            WriteFile(Path(QStringLiteral("q.%1").arg(n, 3, 10, QChar(u'0'))),
+                      "old " + QByteArray::number(n));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("q.005")));
+    WriteFile(Path("q.005/inside"), "inside");
+    const QByteArray data = RandomBytes(400, 10);
+    QBuffer source;
+    source.setData(data);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_THROW(Bunkatsu(source, 400, Path("q"), 10), RuntimeError);
+    for (int n = 1; n <= 40; ++n) {
+        if (n == 5)
+            continue;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("q.%1").arg(n, 3, 10, QChar(u'0')))),
+                  n < 5 ? data.mid((n - 1) * 10, 10) : "old " + QByteArray::number(n));
+    }
+    EXPECT_EQ(ReadAll(Path("q.005/inside")), "inside");
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({QStringLiteral(".kolbran-*")}, QDir::Files | QDir::Hidden),
+        QStringList());
+    EXPECT_EQ(HeldDeletedFiles(QFileInfo(dir.path()).canonicalFilePath()), QStringList());
+}
+#endif
 
 TEST_F(SplitJoinTest, ReadErrorsGoToTheErrorReport)
 {
