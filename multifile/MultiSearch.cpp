@@ -8,13 +8,12 @@
 #include "viewer/LineLoader.h"
 #include "viewer/SearchScanner.h"
 
-#include <QFileInfo>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -26,20 +25,57 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr qsizetype kDebugLineCut = 256;
 constexpr int kLinesPerStep = 64;
 
+#ifdef __x86_64__
+const bool kLineSkipAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                           __builtin_cpu_supports("bmi");
+
+// The line ends (`mark`) of the 64-byte windows of [*from, end), counted into *count with
+// *lineStart after the last one, until a window whose first end lies a chunk or more after its
+// line's start (only the first end of a window can). *from is where the count stopped.
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) void
+CountEndWindowsAvx2(const char* p, qsizetype end, char mark, qsizetype* from, int64_t* count,
+                    qsizetype* lineStart)
+{
+    const __m256i ends = _mm256_set1_epi8(mark);
+    qsizetype at = *from;
+    for (; at + 64 <= end; at += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
+        const uint64_t bits = uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ends)))) |
+                              uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, ends))))
+                                  << 32;
+        if (bits == 0)
+            continue;
+        if (at + std::countr_zero(bits) - *lineStart >= kChunkSize)
+            break;
+        *count += std::popcount(bits);
+        *lineStart = at + 64 - std::countl_zero(bits);
+    }
+    *from = at;
+}
+#endif
+
 // Lines ended by LF or CR alone: those before `end` that the chunk rules do not cut (their
 // line end within the line's first 4,096 bytes) are passed over.
 void SkipHopelessSingleEnded(FileLines& lines, const char* p, qsizetype end, char mark)
 {
     int64_t count = 0;
     qsizetype lineStart = 0;
-    while (lineStart < end) {
-        const void* at = std::memchr(p + lineStart, mark, size_t(end - lineStart));
+    qsizetype from = 0;
+#ifdef __x86_64__
+    if (kLineSkipAvx2)
+        CountEndWindowsAvx2(p, end, mark, &from, &count, &lineStart);
+#endif
+    // The rest, and the line that stopped the windows.
+    while (from < end) {
+        const void* at = std::memchr(p + from, mark, size_t(end - from));
         if (at == nullptr)
             break;
         const qsizetype e = static_cast<const char*>(at) - p;
         if (e - lineStart >= kChunkSize)
             break;
         lineStart = e + 1;
+        from = e + 1;
         ++count;
     }
     if (count > 0)
@@ -78,7 +114,7 @@ void SkipHopelessLines(FileLines& lines, const SearchMatcher& matcher)
         return true;
     };
     qsizetype i = 1;
-#ifdef __SSE2__
+#ifdef __x86_64__
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     for (; i + 16 <= end; i += 16) {
@@ -213,6 +249,7 @@ MultiSearchOutcome SearchFiles(const QStringList& paths, const QStringList& name
         return *m;
     };
     auto going = [&] { return !hooks.step || hooks.step(); };
+    QByteArray buffer;  // the read buffer, lent to each file in turn
 
     const qsizetype total = paths.size();
     for (qsizetype i = 0; i < total; ++i) {
@@ -222,9 +259,7 @@ MultiSearchOutcome SearchFiles(const QStringList& paths, const QStringList& name
         bool complete = false;
         try {
             // A FIFO or a device would block or never end: only regular files are read.
-            if (!QFileInfo(paths[i]).isFile())
-                throw RuntimeError(QFileInfo(paths[i]).exists() ? Err::PathFileAccess : Err::FileNotFound, paths[i]);
-            FileLines lines(paths[i], FileLines::Cut::Chunks, options.detect);
+            FileLines lines(paths[i], FileLines::Cut::Chunks, options.detect, &buffer, true);
             if (!going()) {
                 outcome.cancelled = true;
                 break;
