@@ -44,10 +44,10 @@ split -n l/1000 -a 4 -d --additional-suffix=.txt "$work/utf8.txt" "$work/utf8/u"
 rm "$work/utf8.txt"
 usize="$(find "$work/utf8" -type f | wc -l) UTF-8 LF files, $(( $(du -sb "$work/utf8" | cut -f1) / 1000000 )) MB"
 k=$(seconds 3 sh -c "'$TOOL' multi-find Needle '$work/utf8' --case > '$work/k.out'")
-p=$(seconds 3 sh -c "grep -rn Needle '$work/utf8' > '$work/p.out'")
+p=$(seconds 3 sh -c "LC_ALL=C.UTF-8 grep -rn Needle '$work/utf8' > '$work/p.out'")
 row "multi-find --case, a word on 1 % of the lines ($usize)" "$k" "grep -rn" "$p"
 found=$("$TOOL" multi-find Needle "$work/utf8" --case 2>/dev/null | wc -l)
-expected=$(grep -rn Needle "$work/utf8" | wc -l)
+expected=$(LC_ALL=C.UTF-8 grep -rn Needle "$work/utf8" | wc -l)
 [ "$found" = "$expected" ] || echo "| multi-find (UTF-8): $found lines listed, grep finds $expected | | | | |"
 rm -rf "$work/utf8"
 

@@ -5,7 +5,6 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -37,23 +36,50 @@ bool PassesFilter(const FileAttributes& a, const AttributeFilter& f)
            (a.hidden && f.hidden) || (a.system && f.system);
 }
 
-bool MatchesPattern(const QString& name, const QString& patterns)
+NamePatterns::NamePatterns(const QString& patterns)
 {
     const QStringList parts = patterns.split(u';', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return true;
+    all_ = parts.isEmpty();
     for (QString p : parts) {
         p = p.trimmed();
         if (p.isEmpty())
             continue;
-        if (p == QLatin1String("*.*") || p == QLatin1String("*"))
+        if (p == QLatin1String("*.*") || p == QLatin1String("*")) {
+            all_ = true;
+            continue;
+        }
+        // "*" and plain ASCII after it: the name's ending, compared without case.
+        const QStringView rest = QStringView(p).sliced(1);
+        const bool plain = p.startsWith(u'*') && std::all_of(rest.begin(), rest.end(), [](QChar c) {
+                               return c.unicode() > 0x20 && c.unicode() < 0x7F && c != u'*' &&
+                                      c != u'?' && c != u'[' && c != u']' && c != u'\\' &&
+                                      c != u'/';
+                           });
+        if (plain)
+            endings_.append(rest.toString());
+        else
+            expressions_.append(
+                QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                                   QRegularExpression::CaseInsensitiveOption));
+    }
+}
+
+bool NamePatterns::Matches(const QString& name) const
+{
+    if (all_)
+        return true;
+    for (const QString& e : endings_)
+        if (name.endsWith(e, Qt::CaseInsensitive))
             return true;
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(p),
-                                    QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpression& re : expressions_)
         if (re.match(name).hasMatch())
             return true;
-    }
     return false;
+}
+
+bool MatchesPattern(const QString& name, const QString& patterns)
+{
+    return NamePatterns(patterns).Matches(name);
 }
 
 FileEntry ReadFileEntry(const QString& path)
@@ -90,24 +116,63 @@ void SortNames(QStringList& names)
     });
 }
 
+namespace {
+// The names of `folder` that `patterns` let in, in name order (nothing for a missing folder).
+QStringList MatchingNames(const QDir& dir, const QString& folder, const QString& patterns)
+{
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const NamePatterns wanted(patterns);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const QString& n) { return !wanted.Matches(n); }),
+                names.end());
+    SortNames(names);
+    return names;
+}
+}  // namespace
+
 QList<FileEntry> ListFiles(const QString& folder, const QString& patterns,
                            const AttributeFilter& filter)
 {
     QList<FileEntry> result;
     const QDir dir(FromNativeSeparators(folder));
-    if (folder.isEmpty() || !dir.exists())
-        return result;
-    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString& n) { return !MatchesPattern(n, patterns); }),
-                names.end());
-    SortNames(names);
-    for (const QString& n : names) {
+    for (const QString& n : MatchingNames(dir, folder, patterns)) {
         FileEntry e = ReadFileEntry(dir.filePath(n));
         if (e.attributes.exists && !e.attributes.isFolder && PassesFilter(e.attributes, filter))
             result.append(std::move(e));
     }
     return result;
+}
+
+QStringList ListFileNames(const QString& folder, const QString& patterns,
+                          const AttributeFilter& filter)
+{
+    const QDir dir(FromNativeSeparators(folder));
+    // A filter that lets in every attribute needs no look at each file: what reading the folder
+    // told of its entries (a link's target looked at) says which are files that exist.
+    const bool everyAttribute = filter.normal && filter.readOnly && filter.hidden && filter.system;
+    if (!everyAttribute) {
+        QStringList result;
+        for (const QString& n : MatchingNames(dir, folder, patterns)) {
+            const FileAttributes a = GetFileAttributes(dir.filePath(n));
+            if (a.exists && !a.isFolder && PassesFilter(a, filter))
+                result.append(n);
+        }
+        return result;
+    }
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    const NamePatterns wanted(patterns);
+    QStringList names;
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        QString name = info.fileName();
+        if (wanted.Matches(name) && info.exists() && !info.isDir())
+            names.append(std::move(name));
+    }
+    SortNames(names);
+    return names;
 }
 
 QStringList ListSubfolders(const QString& folder, bool includeHidden)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,18 @@ bool PassesFilter(const FileAttributes& attributes, const AttributeFilter& filte
 // One or more patterns separated by ";" ("*.bmp;*.ico"), matched without regard to case;
 // "*.*" also matches names without a dot; an empty pattern matches everything.
 bool MatchesPattern(const QString& name, const QString& patterns);
+// The same patterns made ready once for a whole list of names (each made into its expression
+// once; "*.txt" and the like compared as a name ending).
+class NamePatterns {
+public:
+    explicit NamePatterns(const QString& patterns);
+    bool Matches(const QString& name) const;
+
+private:
+    bool all_ = false;
+    QStringList endings_;  // "*" followed by these plain characters
+    QList<QRegularExpression> expressions_;
+};
 
 struct FileEntry {
     QString name;  // without folder
@@ -48,6 +61,9 @@ FileEntry ReadFileEntry(const QString& path);
 // An unreadable or missing folder lists nothing.
 QList<FileEntry> ListFiles(const QString& folder, const QString& patterns,
                            const AttributeFilter& filter);
+// The names ListFiles gives, without reading each file's size and time.
+QStringList ListFileNames(const QString& folder, const QString& patterns,
+                          const AttributeFilter& filter);
 // The sub-folders a user browses into, in name order; hidden ones only with `includeHidden`.
 QStringList ListSubfolders(const QString& folder, bool includeHidden = false);
 // The folders from the root down to `folder` itself ("/", "/home", "/home/u").

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kolbran {
@@ -106,37 +106,72 @@ Utf8Verdict CheckUtf8Scalar(const uint8_t* p, int64_t n)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Sixteen bytes at a time by the lookup method of Keiser and Lemire ("Validating UTF-8 In Less
-// Than One Instruction Per Byte"): three table lookups on the nibbles of each byte and of the
-// one before it flag every invalid pair, and the bytes two and three after a three- and
-// four-byte lead must be continuations. Sets *end to the offset up to which the blocks were
-// checked (a multiple of 16) and *high when a byte before its last block is 80 or above;
-// false when an invalid sequence lies wholly before *end.
+// The lookup method of Keiser and Lemire ("Validating UTF-8 In Less Than One Instruction Per
+// Byte"): three table lookups on the nibbles of each byte and of the one before it flag every
+// invalid pair, and the bytes two and three after a three- and four-byte lead must be
+// continuations. The tables, indexed by a nibble:
+constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                  kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6,
+                  kOverlong4 = 1 << 6, kTwoConts = 1 << 7;
+constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+alignas(16) constexpr uint8_t kByte1High[16] = {kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTwoConts,
+                                                kTwoConts,
+                                                kTwoConts,
+                                                kTwoConts,
+                                                kTooShort | kOverlong2,
+                                                kTooShort,
+                                                kTooShort | kOverlong3 | kSurrogate,
+                                                kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+alignas(16) constexpr uint8_t kByte1Low[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                               kCarry | kOverlong2,
+                                               kCarry,
+                                               kCarry,
+                                               kCarry | kTooLarge,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000};
+alignas(16) constexpr uint8_t kByte2High[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort};
+
+// Sixteen bytes at a time. Sets *end to the offset up to which the blocks were checked (a
+// multiple of 16) and *high when a byte before its last 16 is 80 or above; false when an
+// invalid sequence lies wholly before *end.
 __attribute__((target("ssse3"))) bool Utf8BlocksValid(const uint8_t* p, int64_t n, int64_t* end, bool* high)
 {
-    constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
-                      kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
-                      kTwoConts = 1 << 7;
-    constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
-    const __m128i byte1High = _mm_setr_epi8(
-        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, char(kTwoConts),
-        char(kTwoConts), char(kTwoConts), char(kTwoConts), kTooShort | kOverlong2, kTooShort,
-        kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-    const __m128i byte1Low = _mm_setr_epi8(
-        char(kCarry | kOverlong3 | kOverlong2 | kOverlong4), char(kCarry | kOverlong2), char(kCarry), char(kCarry),
-        char(kCarry | kTooLarge), char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
-        char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
-        char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
-        char(kCarry | kTooLarge | kTooLarge1000), char(kCarry | kTooLarge | kTooLarge1000),
-        char(kCarry | kTooLarge | kTooLarge1000 | kSurrogate), char(kCarry | kTooLarge | kTooLarge1000),
-        char(kCarry | kTooLarge | kTooLarge1000));
-    const __m128i byte2High = _mm_setr_epi8(
-        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-        char(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
-        char(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
-        char(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
-        char(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort, kTooShort,
-        kTooShort);
+    const __m128i byte1High = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte1High));
+    const __m128i byte1Low = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte1Low));
+    const __m128i byte2High = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte2High));
     const __m128i nibble = _mm_set1_epi8(0x0F);
     __m128i prev = _mm_setzero_si128();
     __m128i error = _mm_setzero_si128();
@@ -166,16 +201,62 @@ __attribute__((target("ssse3"))) bool Utf8BlocksValid(const uint8_t* p, int64_t 
     *high = _mm_movemask_epi8(any) != 0;
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
+
+// The same 32 bytes at a time, with the same results (*end a multiple of 32).
+__attribute__((target("avx2"))) bool Utf8BlocksValidAvx2(const uint8_t* p, int64_t n, int64_t* end,
+                                                         bool* high)
+{
+    const __m256i byte1High =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByte1High)));
+    const __m256i byte1Low =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByte1Low)));
+    const __m256i byte2High =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByte2High)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i prev = _mm256_setzero_si256();
+    __m256i error = _mm256_setzero_si256();
+    __m256i any = _mm256_setzero_si256();
+    int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        any = _mm256_or_si256(any, prev);
+        // The bytes before each of `in`: the last half of `prev`, then the first half of `in`.
+        const __m256i before = _mm256_permute2x128_si256(prev, in, 0x21);
+        const __m256i prev1 = _mm256_alignr_epi8(in, before, 15);
+        const __m256i sc = _mm256_and_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(
+                                 byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                             _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble))),
+            _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble)));
+        const __m256i prev2 = _mm256_alignr_epi8(in, before, 14);
+        const __m256i prev3 = _mm256_alignr_epi8(in, before, 13);
+        const __m256i must23 =
+            _mm256_or_si256(_mm256_subs_epu8(prev2, _mm256_set1_epi8(char(0xE0 - 0x80))),
+                            _mm256_subs_epu8(prev3, _mm256_set1_epi8(char(0xF0 - 0x80))));
+        const __m256i must23At80 = _mm256_and_si256(must23, _mm256_set1_epi8(char(0x80)));
+        error = _mm256_or_si256(error, _mm256_xor_si256(must23At80, sc));
+        prev = in;
+        if ((i & 1023) == 992 && !_mm256_testz_si256(error, error)) {
+            i += 32;
+            break;
+        }
+    }
+    *end = i;
+    // Every byte but the last 16.
+    *high = _mm256_movemask_epi8(any) != 0 || _mm_movemask_epi8(_mm256_castsi256_si128(prev)) != 0;
+    return _mm256_testz_si256(error, error) != 0;
+}
 #endif
 
 Utf8Verdict CheckUtf8(const uint8_t* p, int64_t n)
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     if (ssse3 && n >= 64) {
         int64_t end = 0;
         bool high = false;
-        if (!Utf8BlocksValid(p, n, &end, &high))
+        if (!(avx2 ? Utf8BlocksValidAvx2 : Utf8BlocksValid)(p, n, &end, &high))
             return {false, high};
         // The rest from the last lead byte among the three before the blocks' end: a sequence
         // the blocks' end cuts (its bytes after the end unchecked) is checked whole there, as

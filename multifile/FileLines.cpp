@@ -9,6 +9,15 @@
 #include "viewer/Transforms.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -42,13 +51,21 @@ void RefuseNotRegularFile(const QString& path)
         throw RuntimeError(Err::PathFileAccess, path);
 }
 
-FileLines::FileLines(const QString& path, Cut cut, bool detect) : chunks_(cut == Cut::Chunks)
+FileLines::FileLines(const QString& path, Cut cut, bool detect, QByteArray* reuse, bool regularOnly)
+    : reuse_(reuse), chunks_(cut == Cut::Chunks)
 {
-    RefuseNotRegularFile(path);
-    file_ = OpenFile(path, QIODevice::ReadOnly);
-    size_ = file_->size();
-    // The form from the first bytes read, which stay in the buffer for the lines.
-    while (buffer_.size() < kFormSampleSize && Fill()) {
+    if (reuse_ != nullptr) {
+        buffer_.swap(*reuse_);
+        buffer_.resize(0);
+    }
+    try {
+        Open(path, regularOnly);
+        // The form from the first bytes read, which stay in the buffer for the lines.
+        while (buffer_.size() < kFormSampleSize && Fill()) {
+        }
+    } catch (...) {
+        Close();
+        throw;
     }
     form_ = detect ? DetectTextForm(buffer_) : LiteralTextForm(buffer_);
     utf16_ = form_.IsUtf16();
@@ -60,6 +77,49 @@ FileLines::FileLines(const QString& path, Cut cut, bool detect) : chunks_(cut ==
         begin_ = mark;
         consumed_ = mark;
     }
+}
+
+void FileLines::Open(const QString& path, bool regularOnly)
+{
+#ifdef Q_OS_UNIX
+    // A regular file is opened after one look at its entry (a FIFO or device is never opened:
+    // it could wait or never end); anything else goes the general way, for its message.
+    const QByteArray native = QFile::encodeName(FromNativeSeparators(path));
+    struct stat st {};
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    if (regularOnly && !(exists && S_ISREG(st.st_mode)))
+        throw RuntimeError(exists ? Err::PathFileAccess : Err::FileNotFound, path);
+    if (exists && S_ISREG(st.st_mode)) {
+        fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        // The shared lock as OpenFile takes it: only an exclusive holder makes it fail.
+        if (fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0)
+            throw RuntimeError(Err::PermissionDenied, path);
+        size_ = st.st_size;
+    }
+    if (fd_ >= 0)
+        return;
+#else
+    if (regularOnly) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            throw RuntimeError(info.exists() ? Err::PathFileAccess : Err::FileNotFound, path);
+    }
+#endif
+    RefuseNotRegularFile(path);
+    file_ = OpenFile(path, QIODevice::ReadOnly);
+    size_ = file_->size();
+}
+
+void FileLines::Close()
+{
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+#endif
+    if (reuse_ != nullptr)
+        reuse_->swap(buffer_);
+    reuse_ = nullptr;
 }
 
 void FileLines::Take(QByteArrayView* line, qsizetype bytes, bool ended)
@@ -132,7 +192,24 @@ bool FileLines::NextChunkLine(QByteArrayView* line)
     return true;
 }
 
-FileLines::~FileLines() = default;
+FileLines::~FileLines()
+{
+    Close();
+}
+
+qint64 FileLines::Read(char* to, qint64 bytes)
+{
+#ifdef Q_OS_UNIX
+    if (fd_ >= 0) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, to, size_t(bytes));
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+#endif
+    return file_->read(to, bytes);
+}
 
 bool FileLines::Fill()
 {
@@ -144,7 +221,7 @@ bool FileLines::Fill()
     }
     const qsizetype old = buffer_.size();
     buffer_.resize(old + kBlock);
-    const qint64 got = file_->read(buffer_.data() + old, kBlock);
+    const qint64 got = Read(buffer_.data() + old, kBlock);
     if (got < 0)
         throw RuntimeError(Err::DeviceIo);
     buffer_.resize(old + got);

@@ -35,8 +35,12 @@ public:
     enum class Cut { Pieces, Chunks };
 
     // Opens the file for shared reading; throws RuntimeError when it cannot (a folder gives 75).
-    // `detect` false reads the literal form.
-    explicit FileLines(const QString& path, Cut cut = Cut::Pieces, bool detect = false);
+    // `detect` false reads the literal form. `reuse`, when given, lends its memory as the read
+    // buffer and gets it back at the end, so that a run over many files allocates it once.
+    // `regularOnly`: a missing name gives error 53 and anything but a regular file 75, both
+    // naming `path`, before anything else is tried.
+    explicit FileLines(const QString& path, Cut cut = Cut::Pieces, bool detect = false,
+                       QByteArray* reuse = nullptr, bool regularOnly = false);
     ~FileLines();
     FileLines(const FileLines&) = delete;
     FileLines& operator=(const FileLines&) = delete;
@@ -75,7 +79,10 @@ public:
     }
 
 private:
+    void Open(const QString& path, bool regularOnly);
+    void Close();
     bool Fill();
+    qint64 Read(char* to, qint64 bytes);
     bool NextChunkLine(QByteArrayView* line);
     qsizetype PieceEnd(const char* data, qsizetype limit);
     void Take(QByteArrayView* line, qsizetype bytes, bool ended);
@@ -84,6 +91,8 @@ private:
     uint8_t isoState_ = 0;      // ISO-2022-JP: the shift state where the next line starts
     uint8_t lineIsoState_ = 0;  // ... and where the line Next returned last started
     std::unique_ptr<QFile> file_;
+    int fd_ = -1;  // POSIX: the file opened directly (file_ unused)
+    QByteArray* reuse_ = nullptr;
     bool utf16_ = false;
     bool chunks_ = false;
     int markAhead_ = 0;  // bytes of the byte-order mark that still open the buffer

@@ -32,10 +32,7 @@ QString FileSetCountText(qsizetype count)
 
 QStringList FileSetNames(const QString& folder, const QString& pattern, FileSetUse use)
 {
-    QStringList names;
-    for (const FileEntry& e : ListFiles(folder, pattern, FileSetFilter(use)))
-        names.append(e.name);
-    return names;
+    return ListFileNames(folder, pattern, FileSetFilter(use));
 }
 
 QStringList ChooseFromSet(const QStringList& listed, const QStringList& chosen, QStringList* unlisted)

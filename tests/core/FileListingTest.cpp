@@ -83,10 +83,25 @@ TEST(FileListing, PatternsMatchWithoutCase)
         const char* pattern;
         bool match;
     } cases[] = {
-        {"a.txt", "*.txt", true},       {"A.TXT", "*.txt", true},  {"a.txt.bak", "*.txt", false},
-        {"README", "*.*", true},        {"a.bmp", "*.gif;*.bmp", true}, {"a.jpg", "*.gif; *.bmp", false},
-        {"data1.csv", "data?.csv", true}, {"anything", "", true},  {"a.txt", "a.txt", true},
+        {"a.txt", "*.txt", true},
+        {"A.TXT", "*.txt", true},
+        {"a.txt.bak", "*.txt", false},
+        {"README", "*.*", true},
+        {"a.bmp", "*.gif;*.bmp", true},
+        {"a.jpg", "*.gif; *.bmp", false},
+        {"data1.csv", "data?.csv", true},
+        {"anything", "", true},
+        {"a.txt", "a.txt", true},
         {"b.txt", "a.txt", false},
+        // Name endings compared without case, and the patterns that need the full wildcard rule.
+        {"a.Txt", "*.tXT", true},
+        {"atxt", "*.txt", false},
+        {"x.txt", " *.csv ; *.txt ", true},
+        {"a.txt", "*[.]txt", true},
+        {"ab.txt", "*a?.txt", true},
+        {"a.txt", "*a?.txt", false},
+        {"日本語.ＴＸＴ", "*.ｔｘｔ", true},
+        {";", ";", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesPattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
@@ -103,6 +118,20 @@ TEST(FileListing, ListsMatchingFilesInNaturalOrder)
     EXPECT_EQ(Names(ListFiles(dir.path(), QStringLiteral("*.txt"), AttributeFilter())),
               (QStringList{"A1.TXT", "a2.txt", "a10.txt", "b.txt", QStringLiteral(u"日本語.txt")}));
     EXPECT_TRUE(ListFiles(dir.filePath(QStringLiteral("missing")), QStringLiteral("*.*"), AttributeFilter()).isEmpty());
+    // A link to nothing is no file; a link to a file is.
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("none")),
+                            dir.filePath(QStringLiteral("broken.txt"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("b.txt")),
+                            dir.filePath(QStringLiteral("link.txt"))));
+    const QStringList expected{"A1.TXT", "a2.txt",   "a10.txt",
+                               "b.txt",  "link.txt", QStringLiteral(u"日本語.txt")};
+    EXPECT_EQ(Names(ListFiles(dir.path(), QStringLiteral("*.txt"), AttributeFilter())), expected);
+    AttributeFilter every;
+    every.hidden = every.system = true;
+    EXPECT_EQ(ListFileNames(dir.path(), QStringLiteral("*.txt"), every), expected);
+    EXPECT_EQ(ListFileNames(dir.path(), QStringLiteral("*.txt"), AttributeFilter()), expected);
+    EXPECT_TRUE(ListFileNames(dir.filePath(QStringLiteral("missing")), QStringLiteral("*.*"), every)
+                    .isEmpty());
 }
 
 TEST(FileListing, HiddenAndReadOnlyFilesFollowTheFilter)
@@ -117,6 +146,11 @@ TEST(FileListing, HiddenAndReadOnlyFilesFollowTheFilter)
     const QString all = QStringLiteral("*.*");
     AttributeFilter standard;
     EXPECT_EQ(Names(ListFiles(dir.path(), all, standard)), (QStringList{"locked.txt", "plain.txt"}));
+    // The names alone, by the same rules.
+    for (const AttributeFilter& f : {standard, AttributeFilter{true, true, true, true, true},
+                                     AttributeFilter{true, true, false, true, true},
+                                     AttributeFilter{false, false, true, false, false}})
+        EXPECT_EQ(ListFileNames(dir.path(), all, f), Names(ListFiles(dir.path(), all, f)));
     AttributeFilter withHidden = standard;
     withHidden.hidden = true;
     EXPECT_EQ(Names(ListFiles(dir.path(), all, withHidden)),

@@ -1,6 +1,6 @@
-// The UTF-8 verdict of the detection, sixteen bytes at a time, against a plain reading of the
-// rules on random samples that are nearly UTF-8: every kind of fault, at every offset and
-// across the blocks' edges.
+// The UTF-8 verdict of the detection, a block of 16 or 32 bytes at a time, against a plain
+// reading of the rules on random samples that are nearly UTF-8: every kind of fault, at every
+// offset and across the blocks' edges and the early stops every 1,024 bytes.
 #include "core/TextForm.h"
 #include "core/TextFormUtf8.h"
 
@@ -73,7 +73,7 @@ TEST(TextFormUtf8Check, BlocksAgreeWithTheRules)
     int utf8 = 0;
     for (int round = 0; round < 20000; ++round) {
         QByteArray s;
-        const int target = int(random() % 300) + 1;
+        const int target = int(random() % (round % 10 == 0 ? 3000 : 300)) + 1;
         while (s.size() < target)
             s += pieces[random() % std::size(pieces)];
         // Some samples get a fault or two: a byte replaced, or cut short at the end.

@@ -79,6 +79,30 @@ TEST(FileLines, RefusesFoldersAndMissingFiles)
         EXPECT_THROW(FileLines{path}, RuntimeError);
 }
 
+TEST(FileLines, ALentBufferServesFileAfterFileAndComesBack)
+{
+    QTemporaryDir dir;
+    const QString big = Write(dir, QStringLiteral("big.txt"), QByteArray(3 << 20, 'x') + "\r\nend");
+    const QString small = Write(dir, QStringLiteral("small.txt"), "a\r\nb");
+    QByteArray buffer;
+    for (const QString& path : {big, small, big}) {
+        QList<QByteArray> seen;
+        {
+            FileLines lines(path, FileLines::Cut::Pieces, false, &buffer);
+            QByteArrayView line;
+            while (lines.Next(&line))
+                seen.append(line.toByteArray());
+        }
+        EXPECT_EQ(seen, Lines(path));
+        EXPECT_GE(buffer.capacity(), 1 << 20);  // given back for the next file
+    }
+    // A file that cannot be read gives the buffer back too.
+    EXPECT_THROW(FileLines(dir.filePath(QStringLiteral("gone.txt")), FileLines::Cut::Pieces, false,
+                           &buffer, true),
+                 RuntimeError);
+    EXPECT_GE(buffer.capacity(), 1 << 20);
+}
+
 TEST(FileLines, TextUnderTheDisplayCode)
 {
     EXPECT_EQ(FileLineText("\x88\x9F\r\n", false, 0), QStringLiteral(u"亜\r\n"));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +139,78 @@ TEST(MultiSearch, LineNumbersAreTheViewersForLongLinesAndLfOnlyFiles)
                 expected += MultiSearchResult("f.txt", qint64(k + 1), FromSjis(line), false);
         }
         EXPECT_EQ(Search(dir, {"f.txt"}, QStringLiteral("hit"), 0).text, expected) << input.size();
+    }
+}
+
+// The lines of an ASCII file whose lines end in `mark` alone, by the chunk rules: a line that
+// does not end within 4,096 bytes is cut there.
+QList<QByteArray> ReferenceSingleEndedLines(const QByteArray& bytes, char mark)
+{
+    QList<QByteArray> lines;
+    for (qsizetype s = 0; s < bytes.size();) {
+        const qsizetype c = std::min<qsizetype>(kChunkSize, bytes.size() - s);
+        const qsizetype e = bytes.indexOf(mark, s);
+        const qsizetype next = e >= 0 && e < s + c ? e + 1 : s + c;
+        lines.append(bytes.mid(s, next - s));
+        s = next;
+    }
+    return lines;
+}
+
+TEST(MultiSearch, LfAndCrFilesGiveEveryMatchingLineWhereverTheCandidatesFall)
+{
+    // Random lines, short and over a chunk, with the needle's first and last bytes scattered
+    // (false starts), whole needles at every offset, across the 1 MB read blocks.
+    std::mt19937 random(28);
+    const QByteArray alphabet = "aAbBNeedlqx .";
+    const QByteArray words[] = {"Needle", "needle", "ab", "AB", "q"};
+    QTemporaryDir dir;
+    for (int round = 0; round < 48; ++round) {
+        const char mark = round % 3 == 2 ? '\r' : '\n';
+        const qsizetype size =
+            round % 16 == 15 ? (qsizetype(5) << 19) : qsizetype(random() % 40000);
+        QByteArray bytes;
+        while (bytes.size() < size) {
+            const int kind = int(random() % 50);
+            // Some lines end just before, at and just after a chunk's end.
+            const qsizetype length = kind == 0   ? 4000 + qsizetype(random() % 9000)
+                                     : kind == 1 ? 4094 + qsizetype(random() % 4)
+                                                 : qsizetype(random() % 200);
+            for (qsizetype i = 0; i < length; ++i) {
+                if (kind != 1 && random() % 40 == 0)
+                    bytes += words[random() % 5];
+                else
+                    bytes += alphabet[qsizetype(random() % alphabet.size())];
+            }
+            bytes += mark;
+        }
+        if (round % 4 == 1)
+            bytes.chop(1);  // a last line without its end
+        Write(dir, "r.txt", bytes);
+        const QList<QByteArray> lines = ReferenceSingleEndedLines(bytes, mark);
+        for (const auto& [needle, mode] :
+             {std::pair{"Needle", 0}, std::pair{"ab", 1}, std::pair{"q", 0}}) {
+            QString expected;
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                QByteArray line = lines[k];
+                if (line.endsWith(mark))
+                    line.chop(1);
+                if (QString::fromLatin1(line).contains(
+                        QLatin1String(needle), mode == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive))
+                    expected +=
+                        MultiSearchResult("r.txt", qint64(k + 1), QString::fromLatin1(line), false);
+            }
+            QStringList paths{dir.filePath("r.txt")};
+            MultiSearchOptions options;
+            options.needle = QString::fromLatin1(needle);
+            options.compareMode = mode;
+            options.detect = true;
+            QString text;
+            MultiSearchHooks hooks;
+            hooks.append = [&](const QString& t) { text += t; };
+            SearchFiles(paths, {"r.txt"}, options, hooks);
+            ASSERT_EQ(text, expected) << "round " << round << ", " << needle;
+        }
     }
 }
 
