@@ -243,7 +243,17 @@ void PlaceFoundLine(AppState& state, SearchView& view, LineNumber foundLine)
     const int64_t p = PossibleTop(state);
     const int64_t top = FoundLineTop(foundLine, ResultRow(state), p);
     state.doc.TopLine = top;
-    view.SetScrollValue(ScrollValueForFoundLine(top, p));
+    const int value = ScrollValueForFoundLine(top, p);
+    // One scroll position spans many lines of a long file, and the position's own top line
+    // may leave the found line off the screen: without the line limit the top line is then
+    // set exactly and the scroll bar follows it.
+    const int64_t shown = TopLineFromScrollMove(value, p);
+    if (HasNoLineLimit(state.settings) &&
+        (foundLine < shown || foundLine >= shown + state.settings.LinesPerScreen)) {
+        view.ShowTopLine();
+        return;
+    }
+    view.SetScrollValue(value);
 }
 
 void SelectHitFrom(AppState& state, SearchView& view, int k)

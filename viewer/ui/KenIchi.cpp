@@ -180,6 +180,8 @@ void KenIchi::FillPage()
     List1->clearSelection();
     const int64_t row = selected_ - top_;
     List1->setCurrentRow(row >= 0 && row < rows ? int(row) : -1);
+    // List1 never scrolls itself: its first row is entry top_.
+    List1->verticalScrollBar()->setValue(0);
     filling_ = false;
     UpdateScrollRange();
 }
@@ -241,7 +243,7 @@ void KenIchi::ShowNewEntry(const QString& text)
     // Rows still free on screen take the entry at once; the scroll bar follows the count
     // now and then.
     const int64_t count = results_->Count();
-    if (count - 1 - top_ < PageRows()) {
+    if (List1->count() == count - 1 - top_ && List1->count() < PageRows()) {
         filling_ = true;
         List1->addItem(WithoutCrLf(text));
         filling_ = false;

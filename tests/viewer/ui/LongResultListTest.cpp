@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <cstdio>
 #include <memory>
 
 using namespace kolbran;
@@ -176,6 +177,33 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), expectedSave.size());
         QVERIFY(saved.readAll() == expectedSave);
         QVERIFY(v.prompter.Messages().isEmpty());
+        list->close();
+    }
+
+    void aJumpShowsTheLineWhereAScrollPositionSpansMoreThanAScreen()
+    {
+        // 1,200,000 lines: one scroll position spans about 37 lines.
+        Viewer v;
+        QByteArray bytes;
+        bytes.reserve(1'200'000 * 9);
+        char line[16];
+        for (int n = 1; n <= 1'200'000; ++n)
+            bytes.append(line,
+                         std::snprintf(line, sizeof line, n % 97 == 0 ? "E%07d\n" : "L%07d\n", n));
+        v.Open(bytes);
+        QPointer<KenIchi> list = v.List(QStringLiteral("E"));
+        QVERIFY(list);
+        QCOMPARE(list->Results().Count(), int64_t(1'200'000 / 97));
+        for (int64_t i = 0; i < list->Results().Count(); i += 331) {
+            const LineNumber found = list->Results().Line(i);
+            list->ShowResult(i);
+            const int64_t top = v.state.doc.TopLine;
+            QVERIFY2(top <= found && found < top + v.state.settings.LinesPerScreen,
+                     qPrintable(QString::number(found)));
+            QVERIFY(v.Text1()->toPlainText().contains(
+                QStringLiteral("E%1").arg(found, 7, 10, QLatin1Char('0'))));
+            QCOMPARE(v.Text1()->textCursor().selectedText(), QStringLiteral("E"));
+        }
         list->close();
     }
 
