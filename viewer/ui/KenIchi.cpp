@@ -141,9 +141,9 @@ QStringList KenIchi::Entries() const
 int KenIchi::PageRows() const
 {
     // The rows that fit whole; a row's height is known once List1 holds one.
-    int rowHeight = List1->count() > 0 ? List1->visualItemRect(List1->item(0)).height() : 0;
-    if (rowHeight <= 0)
-        rowHeight = List1->fontMetrics().height() + 2;
+    if (rowHeight_ <= 0 && List1->count() > 0)
+        rowHeight_ = List1->visualItemRect(List1->item(0)).height();
+    const int rowHeight = rowHeight_ > 0 ? rowHeight_ : List1->fontMetrics().height() + 2;
     return std::max(1, List1->viewport()->height() / rowHeight);
 }
 

@@ -81,6 +81,7 @@ private:
     int64_t top_ = 0;
     int64_t selected_ = -1;
     bool filling_ = false;
+    mutable int rowHeight_ = 0;  // of a row of List1, once it held one
     QString savedDirectory_;
     bool running_ = false;  // the list is being built or saved
     bool closePending_ = false;
