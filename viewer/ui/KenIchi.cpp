@@ -25,6 +25,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace kolbran {
 
@@ -321,24 +322,29 @@ void KenIchi::Command4_Click()
         request.title = QStringLiteral(u"名前を付けて保存");
         request.filter = kSaveFilter;
         const QString path = state_.prompter.SaveFileName(request);
-        // A long list is written a chunk at a time; Escape (or closing the list) stops it
-        // and leaves the old file as it was.
-        running_ = true;
+        // A long list is written a chunk at a time. From the second chunk on it is a run:
+        // the share shows in status panel 1, and Escape (or closing the list) stops it and
+        // leaves the old file as it was. (The overwrite question comes before: Escape
+        // answers it as usual.)
         const QString status = view_->StatusText();
-        bool told = false;
-        SearchRun run(state_);
-        for (QObject* command : {Command2, Command3, Command4})
-            run.Disable(command);
+        std::optional<SearchRun> run;
         const auto going = [&](int percent) {
+            if (!run) {
+                running_ = true;
+                run.emplace(state_);
+                for (QObject* command : {Command2, Command3, Command4})
+                    run->Disable(command);
+            }
             view_->SetStatusText(QStringLiteral(u"保存中です。 %1 %（Esc で中止）").arg(percent));
-            told = true;
             YieldToEventLoop();
             return state_.BusyFlag;
         };
         const auto done = qScopeGuard([&] {
+            if (!run)
+                return;
+            run.reset();
             running_ = false;
-            if (told)
-                view_->SetStatusText(status);
+            view_->SetStatusText(status);
         });
         SaveResultList(state_, path, *results_, going);
     } catch (const RuntimeError& e) {
