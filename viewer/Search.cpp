@@ -100,11 +100,7 @@ int LineSearch::TestLine(LineNumber n, bool forwards)
             const qsizetype size = reader_.LineSize(n);
             if (!matcher_.MayContain(bytes, size))
                 return 0;
-            // The line's text exactly as ReadLine gives it for these bytes.
-            const QByteArrayView view(bytes, size);
-            QString text = doc.IsUtf16         ? FromUtf16Le(view)
-                           : doc.Form.IsUtf8() ? FromUtf8Strict(view)
-                                               : FromSjis(view);
+            QString text = reader_.LineText(n);
             const int position = matcher_.Find(text);
             if (position > 0) {
                 doc.LineBuffer = text;
@@ -247,7 +243,17 @@ void PlaceFoundLine(AppState& state, SearchView& view, LineNumber foundLine)
     const int64_t p = PossibleTop(state);
     const int64_t top = FoundLineTop(foundLine, ResultRow(state), p);
     state.doc.TopLine = top;
-    view.SetScrollValue(ScrollValueForFoundLine(top, p));
+    const int value = ScrollValueForFoundLine(top, p);
+    // One scroll position spans many lines of a long file, and the position's own top line
+    // may leave the found line off the screen: without the line limit the top line is then
+    // set exactly and the scroll bar follows it.
+    const int64_t shown = TopLineFromScrollMove(value, p);
+    if (HasNoLineLimit(state.settings) &&
+        (foundLine < shown || foundLine >= shown + state.settings.LinesPerScreen)) {
+        view.ShowTopLine();
+        return;
+    }
+    view.SetScrollValue(value);
 }
 
 void SelectHitFrom(AppState& state, SearchView& view, int k)
@@ -413,10 +419,24 @@ QString ResultLimitMessage()
     return StrNumber(kResultTableSize - 1) + QStringLiteral(u"行以上は扱えません。");
 }
 
-SearchResults BuildResultList(AppState& state, SearchView& view,
-                              const std::function<void(LineNumber, const QString&)>& onEntry)
+namespace {
+
+// What one search over the whole document for the list came to.
+struct ListSearchRun {
+    QString heading;
+    bool cancelled = false;
+};
+
+// Searches every line once for the list: status panel 1 shows "検索中です。" meanwhile,
+// `take` receives each found line with its text and returns false when the list cannot
+// take it (then `whenFull` runs with TopLine given back), TopLine is restored and
+// SearchListOpen set. `count` tells the heading how many lines the list holds.
+ListSearchRun SearchEveryLine(AppState& state, SearchView& view,
+                              const std::function<bool(LineNumber, const QString&)>& take,
+                              const std::function<void()>& whenFull,
+                              const std::function<qint64()>& count)
 {
-    SearchResults results;
+    ListSearchRun run;
     OpenDocument& doc = state.doc;
     view.SetTextDropEnabled(false);
     const int64_t savedTop = doc.TopLine;
@@ -432,29 +452,19 @@ SearchResults BuildResultList(AppState& state, SearchView& view,
         while (line <= doc.LineCount) {
             doc.TopLine = line;
             if (search.Forward() <= 0) {
-                results.cancelled = search.Cancelled();
+                run.cancelled = search.Cancelled();
                 break;
             }
             const LineNumber found = LineNumber(doc.TopLine);
-            if (int(results.lines.size()) == kResultTableSize) {
-                // The table is full: the last line it took is given up with it, so that the
-                // list and its heading agree.
-                results.lines.pop_back();
-                results.texts.pop_back();
-                results.full = true;
+            if (!take(found, search.FoundText())) {
                 doc.TopLine = savedTop;
-                state.prompter.Message(ResultLimitMessage(), MsgIcon::Information);
+                whenFull();
                 break;
             }
-            results.lines.push_back(found);
-            results.texts.push_back(search.FoundText());
-            // The entry that fills the table is shown once it is known to stay.
-            if (int(results.lines.size()) < kResultTableSize && onEntry)
-                onEntry(found, search.FoundText());
             if (found % 100 == 0) {
                 YieldToEventLoop();
                 if (!search.Going(found, 1, LineNumber(doc.LineCount))) {
-                    results.cancelled = true;
+                    run.cancelled = true;
                     break;
                 }
             }
@@ -466,16 +476,63 @@ SearchResults BuildResultList(AppState& state, SearchView& view,
                                        QStringLiteral(" )"),
                                    MsgIcon::Warning);
     }
-    if (!results.full && int(results.lines.size()) == kResultTableSize && onEntry)
-        onEntry(results.lines.back(), results.texts.back());
-
     state.settings.SearchListOpen = true;
     doc.TopLine = savedTop;
     view.SetBusyCursor(false);
-    results.heading = ResultHeading(search.Needle(), qint64(results.lines.size()));
-    if (results.cancelled)
-        results.heading += QStringLiteral(u"（検索を中止しました）");
+    run.heading = ResultHeading(search.Needle(), count());
+    if (run.cancelled)
+        run.heading += QStringLiteral(u"（検索を中止しました）");
     view.SetStatusText(savedStatus);
+    return run;
+}
+
+}  // namespace
+
+SearchResults BuildResultList(AppState& state, SearchView& view,
+                              const std::function<void(LineNumber, const QString&)>& onEntry)
+{
+    SearchResults results;
+    const auto take = [&](LineNumber found, const QString& text) {
+        if (int(results.lines.size()) == kResultTableSize) {
+            // The table is full: the last line it took is given up with it, so that the
+            // list and its heading agree.
+            results.lines.pop_back();
+            results.texts.pop_back();
+            results.full = true;
+            return false;
+        }
+        results.lines.push_back(found);
+        results.texts.push_back(text);
+        // The entry that fills the table is shown once it is known to stay.
+        if (int(results.lines.size()) < kResultTableSize && onEntry)
+            onEntry(found, text);
+        return true;
+    };
+    const auto full = [&] { state.prompter.Message(ResultLimitMessage(), MsgIcon::Information); };
+    const ListSearchRun run =
+        SearchEveryLine(state, view, take, full, [&] { return qint64(results.lines.size()); });
+    if (!results.full && int(results.lines.size()) == kResultTableSize && onEntry)
+        onEntry(results.lines.back(), results.texts.back());
+    results.heading = run.heading;
+    results.cancelled = run.cancelled;
+    return results;
+}
+
+SearchResults ListEveryFoundLine(AppState& state, SearchView& view,
+                                 const std::function<void(LineNumber, const QString&)>& onEntry)
+{
+    qint64 count = 0;
+    const auto take = [&](LineNumber found, const QString& text) {
+        ++count;
+        if (onEntry)
+            onEntry(found, text);
+        return true;
+    };
+    const ListSearchRun run = SearchEveryLine(
+        state, view, take, [] {}, [&] { return count; });
+    SearchResults results;
+    results.heading = run.heading;
+    results.cancelled = run.cancelled;
     return results;
 }
 

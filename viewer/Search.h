@@ -138,6 +138,11 @@ QString ResultLimitMessage();
 // overflows, TopLine is restored and SearchListOpen set.
 SearchResults BuildResultList(AppState& state, SearchView& view,
                               const std::function<void(LineNumber, const QString&)>& onEntry = {});
+// The list without the table's limit (行数の制限なし): as BuildResultList, but every found
+// line goes to `onEntry` and nothing is kept here (the caller keeps what it needs), so the
+// result's lines and texts stay empty and it is never full.
+SearchResults ListEveryFoundLine(AppState& state, SearchView& view,
+                                 const std::function<void(LineNumber, const QString&)>& onEntry);
 
 // The entries one after the other, each with its own line end (clipboard and file).
 QString JoinedEntries(const QStringList& texts);

@@ -440,6 +440,16 @@ qsizetype LineBlockReader::LineSize(LineNumber n) const
     return std::max<qsizetype>(0, to - from);
 }
 
+QString LineBlockReader::LineText(LineNumber n) const
+{
+    // Blocks are read only where the display code converts the line's own bytes.
+    const QByteArrayView bytes(LineBytes(n), LineSize(n));
+    const OpenDocument& doc = state_.doc;
+    return doc.IsUtf16         ? FromUtf16Le(bytes)
+           : doc.Form.IsUtf8() ? FromUtf8Strict(bytes)
+                               : FromSjis(bytes);
+}
+
 LineNumber LineBlockReader::NextCandidate(LineNumber n, const SearchMatcher& matcher) const
 {
     const qsizetype available = bytes_.size();

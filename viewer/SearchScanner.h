@@ -77,6 +77,8 @@ public:
     // The bytes of line n (which the block holds).
     const char* LineBytes(LineNumber n) const;
     qsizetype LineSize(LineNumber n) const;
+    // The text of line n (which the block holds), line end included, as ReadLine gives it.
+    QString LineText(LineNumber n) const;
     LineNumber Last() const { return last_; }
     // The first line from n on (within the block) whose bytes may hold the needle, or
     // Last() + 1 when none does.

@@ -3,9 +3,11 @@
 #include "viewer/ui/SearchWindows.h"
 
 #include "core/AppState.h"
+#include "core/EventLoop.h"
 #include "core/Guards.h"
 #include "core/Numbers.h"
 #include "core/Twips.h"
+#include "viewer/ResultList.h"
 #include "viewer/Search.h"
 
 #include <QClipboard>
@@ -14,19 +16,35 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <optional>
 
 namespace kolbran {
 
 namespace {
 const QString kSaveFilter = QStringLiteral(u"ﾃｷｽﾄ文書(*.txt)|*.txt|全てのﾌｧｲﾙ(*.*)|*.*");
+
+// Scroll bar positions: the first row's entry, scaled down for lists longer than this.
+constexpr int64_t kScrollMax = int64_t(1) << 30;
+
+QString WithoutCrLf(QString text)
+{
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    return text;
+}
 }  // namespace
 
 KenIchi::KenIchi(AppState& state, std::unique_ptr<SearchView> view, QWidget* parent)
-    : ModelessDialog(parent), state_(state), view_(std::move(view))
+    : ModelessDialog(parent), state_(state), view_(std::move(view)), results_(NewResultList(state))
 {
     setObjectName(QStringLiteral("KenIchi"));
     setWindowTitle(QStringLiteral(u"検索結果一覧"));
@@ -42,6 +60,12 @@ KenIchi::KenIchi(AppState& state, std::unique_ptr<SearchView> view, QWidget* par
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setUniformItemSizes(true);
+    List1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->installEventFilter(this);
+    List1->viewport()->installEventFilter(this);
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll1->setRange(0, 0);
     Label1 = label("Label1", QStringLiteral(u"選択された結果の位置："));
     Label2 = label("Label2", QString());
     Label2->setMinimumWidth(Label2->fontMetrics().horizontalAdvance(QStringLiteral("0,000,000")));
@@ -53,7 +77,11 @@ KenIchi::KenIchi(AppState& state, std::unique_ptr<SearchView> view, QWidget* par
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(Label4, 0, 0, 1, 2);
-    layout->addWidget(List1, 1, 0, 1, 2);
+    auto* rows = new QHBoxLayout;
+    rows->setSpacing(0);
+    rows->addWidget(List1);
+    rows->addWidget(VScroll1);
+    layout->addLayout(rows, 1, 0, 1, 2);
     auto* position = new QHBoxLayout;
     position->addWidget(Label1);
     position->addWidget(Label2);
@@ -69,8 +97,9 @@ KenIchi::KenIchi(AppState& state, std::unique_ptr<SearchView> view, QWidget* par
     // The position shows the entry the user clicked, never the current row the list sets
     // itself while it is filled.
     connect(List1, &QListWidget::itemClicked, this, &KenIchi::List1_Click);
-    connect(List1, &QListWidget::itemDoubleClicked, this,
-            [this] { ShowResult(List1->currentRow()); });
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this] { ShowResult(selected_); });
+    connect(List1, &QListWidget::currentRowChanged, this, &KenIchi::List1_CurrentRowChanged);
+    connect(VScroll1, &QScrollBar::valueChanged, this, &KenIchi::VScroll1_Change);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
     connect(Command2, &QPushButton::clicked, this, &KenIchi::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &KenIchi::Command3_Click);
@@ -102,47 +131,168 @@ void KenIchi::ReportFailure(const QString& where, int number)
         state_.prompter.Message(where + StrNumber(number) + QStringLiteral(" )"), MsgIcon::Warning);
 }
 
-void KenIchi::AddEntry(LineNumber line, const QString& text)
+QStringList KenIchi::Entries() const
 {
-    resultLines_.push_back(line);
-    entries_.append(text);
-    // The list shows the line without its line end; copy and save keep it.
-    QStringView shown(text);
-    if (shown.endsWith(QStringLiteral("\r\n")))
-        shown.chop(2);
-    List1->addItem(shown.toString());
+    QStringList texts;
+    for (int64_t i = 0; i < results_->Count(); ++i)
+        texts.append(results_->Text(state_, i));
+    return texts;
+}
+
+int KenIchi::PageRows() const
+{
+    // The rows that fit whole; a row's height is known once List1 holds one.
+    if (rowHeight_ <= 0 && List1->count() > 0)
+        rowHeight_ = List1->visualItemRect(List1->item(0)).height();
+    const int rowHeight = rowHeight_ > 0 ? rowHeight_ : List1->fontMetrics().height() + 2;
+    return std::max(1, List1->viewport()->height() / rowHeight);
+}
+
+int64_t KenIchi::LastTop() const
+{
+    return std::max<int64_t>(0, results_->Count() - PageRows());
+}
+
+void KenIchi::UpdateScrollRange()
+{
+    const int64_t last = LastTop();
+    const QSignalBlocker block(VScroll1);
+    VScroll1->setRange(0, int(std::min(last, kScrollMax)));
+    VScroll1->setPageStep(std::max(1, PageRows() - 1));
+    VScroll1->setValue(
+        int(last <= kScrollMax ? top_ : top_ * kScrollMax / std::max<int64_t>(1, last)));
+}
+
+void KenIchi::FillPage()
+{
+    top_ = std::clamp<int64_t>(top_, 0, LastTop());
+    const int rows = int(std::min<int64_t>(PageRows(), results_->Count() - top_));
+    filling_ = true;
+    while (List1->count() > rows)
+        delete List1->takeItem(List1->count() - 1);
+    for (int r = 0; r < rows; ++r) {
+        const QString text = results_->ShownText(state_, top_ + r);
+        if (r < List1->count())
+            List1->item(r)->setText(text);
+        else
+            List1->addItem(text);
+    }
+    // The rows are used again for other entries: only the picked entry stays marked.
+    List1->clearSelection();
+    const int64_t row = selected_ - top_;
+    List1->setCurrentRow(row >= 0 && row < rows ? int(row) : -1);
+    // List1 never scrolls itself: its first row is entry top_.
+    List1->verticalScrollBar()->setValue(0);
+    filling_ = false;
+    UpdateScrollRange();
+}
+
+void KenIchi::ScrollToEntry(int64_t i)
+{
+    top_ = i;
+    FillPage();
+}
+
+void KenIchi::VScroll1_Change(int value)
+{
+    const int64_t last = LastTop();
+    top_ = last <= kScrollMax ? value : int64_t(double(value) / double(kScrollMax) * double(last));
+    FillPage();
+}
+
+void KenIchi::MoveSelection(int64_t to)
+{
+    if (results_->Count() == 0)
+        return;
+    selected_ = std::clamp<int64_t>(to, 0, results_->Count() - 1);
+    if (selected_ < top_)
+        top_ = selected_;
+    else if (selected_ >= top_ + PageRows())
+        top_ = selected_ - PageRows() + 1;
+    FillPage();
+}
+
+bool KenIchi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List1 && event->type() == QEvent::KeyPress) {
+        // The keys that move past the rows on screen move over the whole list.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int64_t at = selected_ >= 0 ? selected_ : top_;
+        const int64_t page = std::max(1, PageRows() - 1);
+        switch (key->key()) {
+        case Qt::Key_Up: MoveSelection(selected_ >= 0 ? at - 1 : at); return true;
+        case Qt::Key_Down: MoveSelection(selected_ >= 0 ? at + 1 : at); return true;
+        case Qt::Key_PageUp: MoveSelection(at - page); return true;
+        case Qt::Key_PageDown: MoveSelection(at + page); return true;
+        case Qt::Key_Home: MoveSelection(0); return true;
+        case Qt::Key_End: MoveSelection(results_->Count() - 1); return true;
+        default: break;
+        }
+    } else if (watched == List1->viewport()) {
+        if (event->type() == QEvent::Wheel) {
+            QCoreApplication::sendEvent(VScroll1, event);
+            return true;
+        }
+        if (event->type() == QEvent::Resize && !filling_)
+            FillPage();
+    }
+    return ModelessDialog::eventFilter(watched, event);
+}
+
+void KenIchi::ShowNewEntry(const QString& text)
+{
+    // Rows still free on screen take the entry at once; the scroll bar follows the count
+    // now and then.
+    const int64_t count = results_->Count();
+    if (List1->count() == count - 1 - top_ && List1->count() < PageRows()) {
+        filling_ = true;
+        List1->addItem(WithoutCrLf(text));
+        filling_ = false;
+    }
+    if (count <= PageRows() + 1 || count % 4096 == 0)
+        UpdateScrollRange();
 }
 
 void KenIchi::Form_Load()
 {
-    building_ = true;
+    running_ = true;
     SearchResults results;
     {
         SearchRun run(state_);
         for (QObject* command : {Command2, Command3, Command4})
             run.Disable(command);
-        results = BuildResultList(
-            state_, *view_, [this](LineNumber line, const QString& text) { AddEntry(line, text); });
+        results = FillResultList(state_, *view_, *results_,
+                                 [this](LineNumber, const QString& text) { ShowNewEntry(text); });
     }
-    building_ = false;
+    running_ = false;
     Label4->setText(results.heading);
+    FillPage();
     if (closePending_)
         close();
+}
+
+void KenIchi::List1_CurrentRowChanged(int row)
+{
+    if (!filling_ && row >= 0)
+        selected_ = top_ + row;
 }
 
 void KenIchi::List1_Click()
 {
     const int row = List1->currentRow();
-    if (row >= 0 && row < int(resultLines_.size()))
-        Label2->setText(FormatCount(resultLines_[size_t(row)]));
+    if (row < 0)
+        return;
+    selected_ = top_ + row;
+    if (selected_ < results_->Count())
+        Label2->setText(FormatCount(results_->Line(selected_)));
 }
 
-void KenIchi::ShowResult(int i)
+void KenIchi::ShowResult(int64_t i)
 {
-    if (i < 0 || i >= int(resultLines_.size()))
+    if (i < 0 || i >= results_->Count())
         return;
     try {
-        PlaceFoundLine(state_, *view_, resultLines_[size_t(i)]);
+        PlaceFoundLine(state_, *view_, results_->Line(i));
         SelectFromStart(state_, *view_);
     } catch (const RuntimeError& e) {
         ReportFailure(QStringLiteral("KenIchi Act ! ("), e.Number());
@@ -152,14 +302,16 @@ void KenIchi::ShowResult(int i)
 void KenIchi::Command2_Click()
 {
     List1->setFocus();
-    ShowResult(List1->currentRow());
+    ShowResult(selected_);
 }
 
 void KenIchi::Command3_Click()
 {
     view_->SetBusyCursor(true);
+    QString all;
+    ForEachResultChunk(state_, *results_, [&all](const QString& chunk) { all += chunk; });
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(JoinedEntries(entries_));
+        clipboard->setText(all);
     view_->SetBusyCursor(false);
 }
 
@@ -170,7 +322,31 @@ void KenIchi::Command4_Click()
         request.title = QStringLiteral(u"名前を付けて保存");
         request.filter = kSaveFilter;
         const QString path = state_.prompter.SaveFileName(request);
-        SaveResultList(state_, path, entries_);
+        // A long list is written a chunk at a time. From the second chunk on it is a run:
+        // the share shows in status panel 1, and Escape (or closing the list) stops it and
+        // leaves the old file as it was. (The overwrite question comes before: Escape
+        // answers it as usual.)
+        const QString status = view_->StatusText();
+        std::optional<SearchRun> run;
+        const auto going = [&](int percent) {
+            if (!run) {
+                running_ = true;
+                run.emplace(state_);
+                for (QObject* command : {Command2, Command3, Command4})
+                    run->Disable(command);
+            }
+            view_->SetStatusText(QStringLiteral(u"保存中です。 %1 %（Esc で中止）").arg(percent));
+            YieldToEventLoop();
+            return state_.BusyFlag;
+        };
+        const auto done = qScopeGuard([&] {
+            if (!run)
+                return;
+            run.reset();
+            running_ = false;
+            view_->SetStatusText(status);
+        });
+        SaveResultList(state_, path, *results_, going);
     } catch (const RuntimeError& e) {
         // A cancelled dialog ends the command; a failed write is told, nothing is left.
         if (e.Number() != Err::DialogCancelled)
@@ -178,12 +354,14 @@ void KenIchi::Command4_Click()
                                         QStringLiteral(" )"),
                                     MsgIcon::Warning);
     }
+    if (closePending_)
+        close();
 }
 
 void KenIchi::closeEvent(QCloseEvent* event)
 {
-    // The list is still being built: it closes once the search is done.
-    if (building_) {
+    // The list is still being built or saved: it closes once that has stopped.
+    if (running_) {
         closePending_ = true;
         state_.BusyFlag = false;  // the search stops at its next step
         event->ignore();

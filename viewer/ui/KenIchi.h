@@ -6,19 +6,22 @@
 #include <QStringList>
 
 #include <memory>
-#include <vector>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollBar;
 
 namespace kolbran {
 
 struct AppState;
 class SearchView;
+class ResultList;
 
 // The modeless result list: every line of the document that holds the search text, with
-// jump, clipboard copy and save.
+// jump, clipboard copy and save. List1 holds only the entries that fit on screen, from
+// entry TopEntry() on, and VScroll1 moves over the whole list: a list of millions of
+// lines lays out and reads no more than a screen of them.
 class KenIchi final : public ModelessDialog {
     Q_OBJECT
 public:
@@ -30,13 +33,20 @@ public:
     // Searches the document and fills the list (the event loop runs meanwhile).
     void Form_Load();
     // Shows result i in the main window.
-    void ShowResult(int i);
+    void ShowResult(int64_t i);
 
-    const std::vector<LineNumber>& ResultLines() const { return resultLines_; }
-    const QStringList& Entries() const { return entries_; }
+    const ResultList& Results() const { return *results_; }
+    // Every entry's text, line end included (read at once: for short lists).
+    QStringList Entries() const;
+    // The entry shown in the first row of List1, and the one picked (−1: none).
+    int64_t TopEntry() const { return top_; }
+    int64_t SelectedEntry() const { return selected_; }
+    // Shows entry i in the first row that keeps the screen full.
+    void ScrollToEntry(int64_t i);
 
     QLabel* Label4 = nullptr;
     QListWidget* List1 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -47,10 +57,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AddEntry(LineNumber line, const QString& text);
+    void ShowNewEntry(const QString& text);
+    int PageRows() const;
+    int64_t LastTop() const;
+    void UpdateScrollRange();
+    void FillPage();
+    void MoveSelection(int64_t to);
     void List1_Click();
+    void List1_CurrentRowChanged(int row);
+    void VScroll1_Change(int value);
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
@@ -59,10 +77,13 @@ private:
 
     AppState& state_;
     std::unique_ptr<SearchView> view_;
-    std::vector<LineNumber> resultLines_;
-    QStringList entries_;
+    std::unique_ptr<ResultList> results_;
+    int64_t top_ = 0;
+    int64_t selected_ = -1;
+    bool filling_ = false;
+    mutable int rowHeight_ = 0;  // of a row of List1, once it held one
     QString savedDirectory_;
-    bool building_ = false;
+    bool running_ = false;  // the list is being built or saved
     bool closePending_ = false;
     bool unloaded_ = false;
 };
