@@ -111,6 +111,9 @@ struct CompareHooks {
     std::function<bool(ComparePhase phase, qint64 done, qint64 total)> step;
     // The listing as it grows; without it the text is kept in CompareResult::listing.
     std::function<void(const QString& text)> append;
+    // The listing as it grows, in Shift_JIS as a listing file holds it (the bytes that
+    // append's text makes); when given, it takes append's place.
+    std::function<void(QByteArrayView bytes)> appendSjis;
     // The debug-flag-1 message after the matching phase.
     std::function<void(const QString& text)> diagnostic;
 };

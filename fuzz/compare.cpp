@@ -4,6 +4,7 @@
 #include "fuzz/Harness.h"
 
 #include "compare/Compare.h"
+#include "core/CodePage.h"
 
 #include <QFile>
 
@@ -22,6 +23,23 @@ QList<QByteArray> Lines(const QString& path, const CompareLineTable& table)
         lines.append(bytes.mid(qsizetype(table.starts[size_t(n - 1)]),
                                qsizetype(table.starts[size_t(n)] - table.starts[size_t(n - 1)])));
     return lines;
+}
+
+// The listing as a file holds it: ASCII as it is, the runs of other characters converted.
+QByteArray ListingBytes(const QString& text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].unicode() < 0x80) {
+            out += char(text[i++].unicode());
+            continue;
+        }
+        const qsizetype from = i;
+        while (i < text.size() && text[i].unicode() >= 0x80)
+            ++i;
+        out += ToSjis(QStringView(text).mid(from, i - from));
+    }
+    return out;
 }
 
 }  // namespace
@@ -65,6 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (both.Same() && sameKind) {
         fuzz::Check(both.oldCount == both.newCount, "files of different lengths reported the same");
         fuzz::Check(Lines(oldPath, *oldTable) == Lines(newPath, *newTable), "different lines reported the same");
+    }
+
+    // The Shift_JIS listing (lines that pass copied as bytes) is the text listing's bytes,
+    // with and without the detection of text forms.
+    for (const bool detect : {false, true}) {
+        options.detect = detect;
+        const CompareResult text = CompareFiles(oldPath, newPath, options);
+        QByteArray bytes;
+        CompareHooks hooks;
+        hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+        const CompareResult sjis = CompareFiles(oldPath, newPath, options, hooks);
+        fuzz::Check(!text.failure && !sjis.failure, "the compare failed on readable files");
+        fuzz::Check(bytes == ListingBytes(text.listing), "the Shift_JIS listing differs from the text listing");
     }
     return 0;
 }

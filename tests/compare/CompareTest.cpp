@@ -443,6 +443,107 @@ TEST_F(CompareTest, DisplayColumnRows)
     }
 }
 
+// The listing as a file holds it: ASCII as it is, the runs of other characters through the
+// code-page converter.
+QByteArray ListingBytes(const QString& text)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].unicode() < 0x80) {
+            out += char(text[i++].unicode());
+            continue;
+        }
+        const qsizetype from = i;
+        while (i < text.size() && text[i].unicode() >= 0x80)
+            ++i;
+        out += ToSjis(QStringView(text).mid(from, i - from));
+    }
+    return out;
+}
+
+// The Shift_JIS listing copies the bytes of lines that pass unchanged and cuts their rows on
+// bytes: it must be the text listing's bytes, for lines at the cut width with a double-byte
+// character on the edge, tabs, half-width katakana, characters Shift_JIS writes otherwise
+// or lacks, broken sequences, pieces of long lines, in both kinds of file and every line end.
+TEST_F(CompareTest, ShiftJisListingIsTheTextListing)
+{
+    const QByteArray a70(70, 'a'), a71(71, 'a');
+    const QByteArray kanji = ToSjis(u"漢字");
+    QByteArray longSjis;
+    while (longSjis.size() < 5000)
+        longSjis += ToSjis(u"長い行ｶﾅ ");
+    const QList<QByteArray> sjisLines = {
+        a71 + kanji, a70 + kanji, a71 + "bc", a70 + "bc", QByteArray(72, 'x'), QByteArray(73, 'x'), "",
+        "ab\tc\t" + kanji.repeated(40), QByteArray(69, 'x') + "\t" + kanji, "\t\t\t",
+        QByteArray("\xB1\xB2\xDF").repeated(30), "\xED\x40" "a", "abc\x81", "\x81\x20x",
+        "\x80\xA0\xFD\xFE\xFF", "\x1A\x1C\x7F", longSjis, "a\rb", "\x81\x60\xF0\x40", kanji.repeated(75),
+        a71 + "\xED\x40",
+    };
+    const QString long8 = QStringLiteral(u"長い行ｶﾅ ").repeated(400);
+    auto U8 = [](const char16_t* text) { return QString::fromUtf16(text).toUtf8(); };
+    const QList<QByteArray> utf8Lines = {
+        a71 + U8(u"漢"), a70 + U8(u"漢字"), U8(u"漢字").repeated(40), U8(u"한국어").repeated(30),
+        U8(u"😀").repeated(10), a71 + U8(u"😀"), "e\xCC\x81", U8(u"〜¢ｶﾀｶﾅ"), "a\rb", "x\ty\t" + U8(u"字").repeated(50), long8.toUtf8(), "",
+        a71 + "\xC3\xA9z",
+    };
+    // Broken sequences after the first 64 KiB, which decide that the file is UTF-8.
+    QList<QByteArray> brokenUtf8(800, U8(u"字の行 with ASCII ｶﾅ ").repeated(4));
+    brokenUtf8 += {"\xC0\x80", "\xE0\x8E\x91", "\xC1\x81", "\x80x", "\xED\xA0\x80", "\xE6\xBC", a71 + "\xE6\xBC\xA2\xFF"};
+    // Old: the lines; new: every third changed, every fifth gone, a line after every seventh.
+    auto files = [](const QList<QByteArray>& lines, const QByteArray& end, bool lastEnded) {
+        QByteArray oldBytes, newBytes;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const bool last = k + 1 == lines.size();
+            const QByteArray e = last && !lastEnded ? QByteArray() : end;
+            oldBytes += lines[k] + e;
+            if (k % 5 != 4)
+                newBytes += (k % 3 == 1 ? "Z" + lines[k] : lines[k]) + e;
+            if (k % 7 == 6)
+                newBytes += "added " + lines[k] + end;
+        }
+        return std::pair{oldBytes, newBytes};
+    };
+    const struct {
+        const char* name;
+        const QList<QByteArray>& lines;
+    } kinds[] = {{"Shift_JIS", sjisLines}, {"UTF-8", utf8Lines}, {"broken UTF-8", brokenUtf8}};
+    for (const auto& kind : kinds)
+        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")})
+            for (const bool detect : {false, true})
+                for (const int width : {72, 43}) {
+                    SCOPED_TRACE(std::string(kind.name) + " end " + end.toHex().toStdString() +
+                                 (detect ? " detected" : " literal") + " width " + std::to_string(width));
+                    const auto [oldBytes, newBytes] = files(kind.lines, end, width == 72);
+                    CompareOptions o;
+                    o.detect = detect;
+                    o.width = width;
+                    o.tabWidth = width == 72 ? 4 : 0;
+                    const CompareResult text = Run(oldBytes, newBytes, o);
+                    QByteArray bytes;
+                    CompareHooks hooks;
+                    hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+                    const CompareResult sjis = Run(oldBytes, newBytes, o, hooks);
+                    EXPECT_GT(text.changed + text.added + text.deleted, 0);
+                    EXPECT_EQ(sjis.listing, QString());
+                    EXPECT_EQ(bytes, ListingBytes(text.listing));
+                }
+
+    // Five-digit line numbers.
+    QByteArray many, changed;
+    for (int n = 1; n <= 10010; ++n) {
+        const QByteArray line = ToSjis(u"行") + QByteArray::number(n) + "\r\n";
+        many += line;
+        changed += n % 4000 == 0 || n > 10000 ? "Z" + line : line;
+    }
+    const CompareResult text = Run(many, changed);
+    QByteArray bytes;
+    CompareHooks hooks;
+    hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+    Run(many, changed, {}, hooks);
+    EXPECT_EQ(text.changed, 12);
+    EXPECT_EQ(bytes, ListingBytes(text.listing));
+}
+
 TEST_F(CompareTest, LineLimit)
 {
     QByteArray lines;
