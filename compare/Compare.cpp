@@ -278,7 +278,8 @@ public:
     bool PassBytes(LineNumber n, QByteArrayView& body)
     {
         const Body kind = BodyBytes(n, body);
-        return kind == Body::Checked || (kind == Body::Unchecked && PassSjis(body, PassTable::Get()));
+        return kind == Body::Checked ||
+               (kind == Body::Unchecked && PassSjis(body, PassTable::Get()));
     }
 
     QByteArrayView Bytes(LineNumber n)

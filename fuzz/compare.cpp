@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
         const CompareResult sjis = CompareFiles(oldPath, newPath, options, hooks);
         fuzz::Check(!text.failure && !sjis.failure, "the compare failed on readable files");
-        fuzz::Check(bytes == ListingBytes(text.listing), "the Shift_JIS listing differs from the text listing");
+        fuzz::Check(bytes == ListingBytes(text.listing),
+                    "the Shift_JIS listing differs from the text listing");
     }
     return 0;
 }

@@ -473,22 +473,49 @@ TEST_F(CompareTest, ShiftJisListingIsTheTextListing)
     while (longSjis.size() < 5000)
         longSjis += ToSjis(u"長い行ｶﾅ ");
     const QList<QByteArray> sjisLines = {
-        a71 + kanji, a70 + kanji, a71 + "bc", a70 + "bc", QByteArray(72, 'x'), QByteArray(73, 'x'), "",
-        "ab\tc\t" + kanji.repeated(40), QByteArray(69, 'x') + "\t" + kanji, "\t\t\t",
-        QByteArray("\xB1\xB2\xDF").repeated(30), "\xED\x40" "a", "abc\x81", "\x81\x20x",
-        "\x80\xA0\xFD\xFE\xFF", "\x1A\x1C\x7F", longSjis, "a\rb", "\x81\x60\xF0\x40", kanji.repeated(75),
+        a71 + kanji,
+        a70 + kanji,
+        a71 + "bc",
+        a70 + "bc",
+        QByteArray(72, 'x'),
+        QByteArray(73, 'x'),
+        "",
+        "ab\tc\t" + kanji.repeated(40),
+        QByteArray(69, 'x') + "\t" + kanji,
+        "\t\t\t",
+        QByteArray("\xB1\xB2\xDF").repeated(30),
+        QByteArray("\xED\x40") + 'a',  // NEC's twin of FA 5C
+        "abc\x81",
+        "\x81\x20x",
+        "\x80\xA0\xFD\xFE\xFF",
+        "\x1A\x1C\x7F",
+        longSjis,
+        "a\rb",
+        "\x81\x60\xF0\x40",
+        kanji.repeated(75),
         a71 + "\xED\x40",
     };
     const QString long8 = QStringLiteral(u"長い行ｶﾅ ").repeated(400);
     auto U8 = [](const char16_t* text) { return QString::fromUtf16(text).toUtf8(); };
     const QList<QByteArray> utf8Lines = {
-        a71 + U8(u"漢"), a70 + U8(u"漢字"), U8(u"漢字").repeated(40), U8(u"한국어").repeated(30),
-        U8(u"😀").repeated(10), a71 + U8(u"😀"), "e\xCC\x81", U8(u"〜¢ｶﾀｶﾅ"), "a\rb", "x\ty\t" + U8(u"字").repeated(50), long8.toUtf8(), "",
+        a71 + U8(u"漢"),
+        a70 + U8(u"漢字"),
+        U8(u"漢字").repeated(40),
+        U8(u"한국어").repeated(30),
+        U8(u"😀").repeated(10),
+        a71 + U8(u"😀"),
+        "e\xCC\x81",
+        U8(u"〜¢ｶﾀｶﾅ"),
+        "a\rb",
+        "x\ty\t" + U8(u"字").repeated(50),
+        long8.toUtf8(),
+        "",
         a71 + "\xC3\xA9z",
     };
     // Broken sequences after the first 64 KiB, which decide that the file is UTF-8.
     QList<QByteArray> brokenUtf8(800, U8(u"字の行 with ASCII ｶﾅ ").repeated(4));
-    brokenUtf8 += {"\xC0\x80", "\xE0\x8E\x91", "\xC1\x81", "\x80x", "\xED\xA0\x80", "\xE6\xBC", a71 + "\xE6\xBC\xA2\xFF"};
+    brokenUtf8 += {"\xC0\x80", "\xE0\x8E\x91",          "\xC1\x81", "\x80x", "\xED\xA0\x80",
+                   "\xE6\xBC", a71 + "\xE6\xBC\xA2\xFF"};
     // Old: the lines; new: every third changed, every fifth gone, a line after every seventh.
     auto files = [](const QList<QByteArray>& lines, const QByteArray& end, bool lastEnded) {
         QByteArray oldBytes, newBytes;
@@ -512,7 +539,8 @@ TEST_F(CompareTest, ShiftJisListingIsTheTextListing)
             for (const bool detect : {false, true})
                 for (const int width : {72, 43}) {
                     SCOPED_TRACE(std::string(kind.name) + " end " + end.toHex().toStdString() +
-                                 (detect ? " detected" : " literal") + " width " + std::to_string(width));
+                                 (detect ? " detected" : " literal") + " width " +
+                                 std::to_string(width));
                     const auto [oldBytes, newBytes] = files(kind.lines, end, width == 72);
                     CompareOptions o;
                     o.detect = detect;
