@@ -554,31 +554,48 @@ private:
 class Stopped {};  // a cleared BusyFlag
 
 // The common-subsequence search over line classes: Myers' O(ND) difference with the
-// middle snake, so that its memory is two vectors of the diagonals, not D of them.
+// middle snake, so that its memory is two vectors of the diagonals, not D of them. A search
+// that has made `costLimit` edits each way without meeting stops there, as diff does: the
+// part behind the furthest point reached is solved exactly, the rest searched again, so
+// that the time stays near linear when the files have little in common. Without such a
+// stop the pairing is a longest common subsequence.
 class MiddleSnakeDiff {
 public:
     MiddleSnakeDiff(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
-                    const std::function<bool(qint64, qint64)>& step)
+                    const std::function<bool(qint64, qint64)>& step, int64_t costLimit)
         : a_(a), b_(b), step_(step)
     {
         // Diagonals -d - 1 .. d + 1, d at most half the lines of both; grown as d grows, so
         // that files with few differences need little.
         most_ = int64_t((a.size() + b.size() + 1) / 2 + 2);
         Grow(std::min<int64_t>(most_, 1024));
+        // diff's bound: 2 to the power of half the bits of the diagonals' count, at least
+        // 4,096.
+        if (costLimit == 0) {
+            costLimit = 1;
+            for (uint64_t diagonals = a.size() + b.size() + 3; diagonals != 0; diagonals >>= 2)
+                costLimit <<= 1;
+            costLimit = std::max<int64_t>(costLimit, 4096);
+        }
+        costLimit_ = costLimit;
     }
 
-    // pairs[y] = x + 1 for every pair of a[x] and b[y] on a shortest edit path.
+    // pairs[y] = x + 1 for every pair of a[x] and b[y] on the edit path.
     void Run(std::vector<int32_t>& pairs)
     {
-        Solve(0, int32_t(a_.size()), 0, int32_t(b_.size()), pairs);
+        Solve(0, int32_t(a_.size()), 0, int32_t(b_.size()), false, pairs);
     }
 
 private:
+    // A snake of the path, and whether the parts before and after it are to be solved
+    // exactly (a part that a stopped search has already gone through).
     struct Snake {
         int32_t x0, y0, x1, y1;
+        bool loExact = true, hiExact = true;
     };
 
-    void Solve(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, std::vector<int32_t>& pairs)
+    void Solve(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, bool exact,
+               std::vector<int32_t>& pairs)
     {
         for (;;) {
             while (aLo < aHi && bLo < bHi && a_[size_t(aLo)] == b_[size_t(bLo)])
@@ -589,20 +606,22 @@ private:
                 Settled(aHi - aLo);
                 return;
             }
-            const Snake s = Middle(aLo, aHi, bLo, bHi);
+            const Snake s = Middle(aLo, aHi, bLo, bHi, exact);
             for (int32_t x = s.x0, y = s.y0; x < s.x1; ++x, ++y)
                 pairs[size_t(y)] = x + 1;
             Settled(s.x1 - s.x0);
             // The smaller half by recursion, the larger one in this loop: the depth stays
             // logarithmic.
             if ((s.x0 - aLo) + (s.y0 - bLo) < (aHi - s.x1) + (bHi - s.y1)) {
-                Solve(aLo, s.x0, bLo, s.y0, pairs);
+                Solve(aLo, s.x0, bLo, s.y0, s.loExact, pairs);
                 aLo = s.x1;
                 bLo = s.y1;
+                exact = s.hiExact;
             } else {
-                Solve(s.x1, aHi, s.y1, bHi, pairs);
+                Solve(s.x1, aHi, s.y1, bHi, s.hiExact, pairs);
                 aHi = s.x0;
                 bHi = s.y0;
+                exact = s.loExact;
             }
         }
     }
@@ -620,8 +639,9 @@ private:
     }
 
     // The middle snake of a shortest path from (aLo, bLo) to (aHi, bHi): the forward and
-    // the backward search, one edit at a time each, until they overlap.
-    Snake Middle(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi)
+    // the backward search, one edit at a time each, until they overlap (or, unless
+    // `exact`, until they have gone past the cost limit).
+    Snake Middle(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, bool exact)
     {
         const int32_t* a = a_.data() + aLo;
         const int32_t* b = b_.data() + bLo;
@@ -668,9 +688,66 @@ private:
                     return {int32_t(aLo + n - x), int32_t(bLo + m - y), int32_t(aLo + n - x0),
                             int32_t(bLo + m - y0)};
             }
+            if (!exact && d >= costLimit_) {
+                const std::optional<Snake> cut = Furthest(vf, vb, d, n, m);
+                if (cut)
+                    return {int32_t(aLo + cut->x0), int32_t(bLo + cut->y0), int32_t(aLo + cut->x0),
+                            int32_t(bLo + cut->y0), cut->loExact,           cut->hiExact};
+            }
         }
         // Not reached: the two searches meet by the time they have made n + m edits.
         throw RuntimeError(Err::InvalidArgument);
+    }
+
+    // Where a stopped search cuts the box of n by m: the point furthest from its start that
+    // either search has reached (as x + y), an empty snake there; the part that search has
+    // been through is then solved exactly.
+    static std::optional<Snake> Furthest(const int32_t* vf, const int32_t* vb, int64_t d, int64_t n,
+                                         int64_t m)
+    {
+        // The point of diagonal k (x - y = k) at x, inside the box.
+        auto inside = [&](int64_t k, int64_t x, int64_t& px, int64_t& py) {
+            px = std::min<int64_t>(x, n);
+            py = px - k;
+            if (py > m) {
+                px = m + k;
+                py = m;
+            }
+        };
+        int64_t fBest = -1, fx = 0, fy = 0, bBest = -1, bx = 0, by = 0;
+        for (int64_t k = -d; k <= d; k += 2) {
+            if (k < -m || k > n)
+                continue;
+            int64_t px, py;
+            inside(k, vf[k], px, py);
+            if (px + py > fBest) {
+                fBest = px + py;
+                fx = px;
+                fy = py;
+            }
+            inside(k, vb[k], px, py);
+            if (px + py > bBest) {
+                bBest = px + py;
+                bx = px;
+                by = py;
+            }
+        }
+        Snake s{};
+        if (bBest < fBest) {
+            s.x0 = int32_t(fx);
+            s.y0 = int32_t(fy);
+            s.loExact = true;
+            s.hiExact = false;
+        } else {
+            s.x0 = int32_t(n - bx);
+            s.y0 = int32_t(m - by);
+            s.loExact = false;
+            s.hiExact = true;
+        }
+        // A cut at a corner would leave the whole box to search again.
+        if ((s.x0 == 0 && s.y0 == 0) || (s.x0 == n && s.y0 == m))
+            return std::nullopt;
+        return s;
     }
 
     // Room for the diagonals -half .. half, the ones in use kept where they are.
@@ -691,6 +768,7 @@ private:
     const std::vector<int32_t>& a_;
     const std::vector<int32_t>& b_;
     const std::function<bool(qint64, qint64)>& step_;
+    int64_t costLimit_ = 0;
     std::vector<int32_t> forward_, backward_;
     int64_t offset_ = 0;
     int64_t most_ = 0;
@@ -1176,7 +1254,8 @@ namespace {
 // missing from the other file can never pair and are left out before the search.
 std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
                                     const std::vector<int32_t>& newClass, int32_t classes,
-                                    const std::function<bool(qint64, qint64)>& step)
+                                    const std::function<bool(qint64, qint64)>& step,
+                                    int64_t costLimit)
 {
     std::vector<uint8_t> inOld(size_t(classes), 0), inNew(size_t(classes), 0);
     for (const int32_t c : oldClass)
@@ -1205,7 +1284,7 @@ std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
     inOld = std::vector<uint8_t>();
     inNew = std::vector<uint8_t>();
     std::vector<int32_t> pairs(b.size(), 0);
-    MiddleSnakeDiff(a, b, step).Run(pairs);
+    MiddleSnakeDiff(a, b, step, costLimit).Run(pairs);
     std::vector<LineNumber> match(newClass.size() + 1, 0);
     for (size_t y = 0; y < pairs.size(); ++y)
         if (pairs[y] != 0)
@@ -1268,7 +1347,8 @@ LineClasses ClassesOf(const std::vector<uint64_t>& oldKeys, const std::vector<ui
 
 std::vector<LineNumber> PairByClasses(LineClasses lc,
                                       const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                                      const std::function<bool(qint64 done, qint64 total)>& step)
+                                      const std::function<bool(qint64 done, qint64 total)>& step,
+                                      int64_t costLimit = 0)
 {
     std::vector<int32_t>& oldClass = lc.old;
     std::vector<int32_t>& newClass = lc.fresh;
@@ -1276,7 +1356,8 @@ std::vector<LineNumber> PairByClasses(LineClasses lc,
     const size_t nOld = oldClass.size(), nNew = newClass.size();
     try {
         for (;;) {
-            std::vector<LineNumber> match = PairClasses(oldClass, newClass, classes, step);
+            std::vector<LineNumber> match =
+                PairClasses(oldClass, newClass, classes, step, costLimit);
             // A key only proposes: the pairs are checked on the content, in file order.
             std::vector<int32_t> wrong;
             for (size_t j = 1; j <= nNew; ++j)
@@ -1333,12 +1414,12 @@ std::vector<LineNumber> PairByClasses(LineClasses lc,
 
 }  // namespace
 
-std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
-                                         const std::vector<uint64_t>& newKeys,
-                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                                         const std::function<bool(qint64 done, qint64 total)>& step)
+std::vector<LineNumber>
+PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys,
+                 const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                 const std::function<bool(qint64 done, qint64 total)>& step, int64_t costLimit)
 {
-    return PairByClasses(ClassesOf(oldKeys, newKeys), equal, step);
+    return PairByClasses(ClassesOf(oldKeys, newKeys), equal, step, costLimit);
 }
 
 QString PairingBreaks(const std::vector<LineNumber>& match)

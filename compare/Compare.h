@@ -81,11 +81,15 @@ std::vector<LineNumber> PairLines(const std::vector<uint64_t>& oldKeys,
 // The pairing with the fewest unpaired lines (a longest common subsequence of the two
 // files' lines), in the same form as PairLines. Keys only propose: every pair is checked
 // with `equal`. `step(done, total)` is called now and then and returns false to stop (an
-// empty result then).
-std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
-                                         const std::vector<uint64_t>& newKeys,
-                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                                         const std::function<bool(qint64 done, qint64 total)>& step = {});
+// empty result then). A search of the differences that makes `costLimit` edits each way
+// (0: diff's bound, 4,096 for files up to millions of lines) without finding the middle of
+// a shortest path cuts the part at the furthest point it reached, as diff does: the
+// pairing is then a common subsequence close to the longest, not always the longest.
+std::vector<LineNumber>
+PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys,
+                 const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                 const std::function<bool(qint64 done, qint64 total)>& step = {},
+                 int64_t costLimit = 0);
 
 // The diagnostic of debug flag 1: the pairings from the first new line that does not follow
 // its predecessor's old line, in the Str form run together (at most 402); empty when every

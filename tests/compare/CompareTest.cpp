@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // Failures show the text, not its code units.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -785,6 +787,67 @@ TEST(PairLinesTest, MinimalPairsALongestCommonSubsequence)
             ASSERT_EQ(pairs, expected) << "round " << round << (weak ? ", weak keys" : "");
         }
     }
+}
+
+// A search that goes past its cost limit cuts the files where it got furthest and goes on:
+// the pairing is still a common subsequence of equal lines in order, the closer to the
+// longest the higher the limit; below the limit it is the longest.
+TEST(PairLinesTest, MinimalCutsAnExpensiveSearch)
+{
+    QRandomGenerator gen(41);
+    std::map<int64_t, size_t> pairsAll, longestAll;
+    for (int round = 0; round < 60; ++round) {
+        const int distinct = 2 + int(gen.bounded(30));
+        auto make = [&] {
+            std::vector<QByteArray> lines(200 + gen.bounded(400));
+            for (QByteArray& l : lines)
+                l = QByteArray::number(gen.bounded(distinct));
+            return lines;
+        };
+        const std::vector<QByteArray> oldLines = make();
+        std::vector<QByteArray> newLines = make();
+        if (round % 3 == 0) {  // long runs in common between the differences
+            newLines = oldLines;
+            for (size_t k = 0; k < newLines.size(); k += 1 + gen.bounded(20))
+                newLines[k] = "x";
+        }
+        std::vector<uint64_t> oldKeys, newKeys;
+        for (const QByteArray& l : oldLines)
+            oldKeys.push_back(qHash(l));
+        for (const QByteArray& l : newLines)
+            newKeys.push_back(qHash(l));
+        auto equal = [&](LineNumber i, LineNumber j) {
+            return oldLines[size_t(i - 1)] == newLines[size_t(j - 1)];
+        };
+        const size_t longest = CommonLength(oldLines, newLines);
+        for (const int64_t limit : {1, 5, 40, 100000}) {
+            const std::vector<LineNumber> match =
+                PairLinesMinimal(oldKeys, newKeys, equal, {}, limit);
+            ASSERT_EQ(match.size(), newLines.size() + 1);
+            size_t pairs = 0;
+            LineNumber last = 0;
+            for (LineNumber j = 1; j <= LineNumber(newLines.size()); ++j) {
+                const LineNumber i = match[size_t(j)];
+                if (i == 0)
+                    continue;
+                ASSERT_GT(i, last) << "round " << round << ", limit " << limit;
+                ASSERT_TRUE(equal(i, j)) << "round " << round << ", limit " << limit;
+                last = i;
+                ++pairs;
+            }
+            if (limit == 100000) {
+                EXPECT_EQ(pairs, longest) << "round " << round;
+            } else {
+                pairsAll[limit] += pairs;
+                longestAll[limit] += longest;
+            }
+        }
+    }
+    // The pairs kept against the most there are (measured: 55 %, 82 % and 93 %; on 60,000
+    // lines against 60,000 cut every 4,096 edits, 99.6 %).
+    EXPECT_GE(double(pairsAll[1]), 0.5 * double(longestAll[1]));
+    EXPECT_GE(double(pairsAll[5]), 0.75 * double(longestAll[5]));
+    EXPECT_GE(double(pairsAll[40]), 0.9 * double(longestAll[40]));
 }
 
 TEST(PairLinesTest, MinimalStops)
