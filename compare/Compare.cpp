@@ -186,9 +186,29 @@ bool PassSjis(QByteArrayView line, const PassTable& table)
     return true;
 }
 
-// Text appended to a listing in Shift_JIS: ASCII as it is, the runs of other characters
-// through the code-page converter.
-void AppendSjis(QByteArray& out, QStringView text)
+// A run of characters of 80 and above in Shift_JIS; with `columns`, a character Shift_JIS
+// lacks that shows two columns wide is followed by a blank.
+void AppendSjisRun(QByteArray& out, QStringView run, bool columns)
+{
+    qsizetype unmappable = 0;
+    const QByteArray bytes = ToSjis(run, &unmappable);
+    if (unmappable == 0 || !columns) {
+        out += bytes;
+        return;
+    }
+    for (qsizetype i = 0; i < run.size();) {
+        char32_t u;
+        const qsizetype units = CharUnitsAt(run, i, &u);
+        qsizetype lacking = 0;
+        out += ToSjis(run.mid(i, units), &lacking);
+        if (lacking > 0 && CharColumns(u) == 2)
+            out += ' ';
+        i += units;
+    }
+}
+
+// Text appended to a listing in Shift_JIS.
+void AppendSjis(QByteArray& out, QStringView text, bool columns)
 {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
@@ -206,7 +226,7 @@ void AppendSjis(QByteArray& out, QStringView text)
         while (i < n && text[i].unicode() >= 0x80)
             ++i;
         if (i > run)
-            out += ToSjis(text.mid(run, i - run));
+            AppendSjisRun(out, text.mid(run, i - run), columns);
     }
 }
 
@@ -405,7 +425,7 @@ private:
             rowEnds_.clear();
             Format(n);
             for (const QString& row : rows_) {
-                AppendSjis(rowBytes_, row);
+                AppendSjis(rowBytes_, row, o_.detect);
                 rowEnds_.push_back(rowBytes_.size());
             }
             rows_.clear();
@@ -868,7 +888,7 @@ private:
     void Put(QStringView text)
     {
         if (sjis_)
-            AppendSjis(bytes_, text);
+            AppendSjis(bytes_, text, o_.detect);
         else
             out_ += text;
     }
@@ -1434,6 +1454,11 @@ QString PairingBreaks(const std::vector<LineNumber>& match)
         return text;
     }
     return {};
+}
+
+void AppendCompareListingSjis(QByteArray& out, QStringView text, bool displayColumns)
+{
+    AppendSjis(out, text, displayColumns);
 }
 
 QString CompareLimitText()

@@ -116,7 +116,7 @@ struct CompareHooks {
     // The listing as it grows; without it the text is kept in CompareResult::listing.
     std::function<void(const QString& text)> append;
     // The listing as it grows, in Shift_JIS as a listing file holds it (the bytes that
-    // append's text makes); when given, it takes append's place.
+    // AppendCompareListingSjis makes of append's text); when given, it takes append's place.
     std::function<void(QByteArrayView bytes)> appendSjis;
     // The debug-flag-1 message after the matching phase.
     std::function<void(const QString& text)> diagnostic;
@@ -148,6 +148,13 @@ struct CompareResult {
 // memory: lines are read back by their positions when they are compared or listed.
 CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
                            const CompareOptions& options, const CompareHooks& hooks = {});
+
+// Listing text as a listing file holds it, in Shift_JIS: ASCII as it is, other characters
+// through the code page ("?" for one it lacks). With `displayColumns` (the rows were
+// measured in display columns), a character Shift_JIS lacks that shows two columns wide is
+// written "? ", so that the file's rows line up as the window's do; the Shift_JIS listing
+// of CompareHooks::appendSjis is written so.
+void AppendCompareListingSjis(QByteArray& out, QStringView text, bool displayColumns);
 
 // The messages a run ends with.
 inline const QString kCompareSameText = QStringLiteral(u"このファイルは同じです。");

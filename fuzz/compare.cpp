@@ -5,6 +5,7 @@
 
 #include "compare/Compare.h"
 #include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 
 #include <QFile>
 
@@ -25,19 +26,21 @@ QList<QByteArray> Lines(const QString& path, const CompareLineTable& table)
     return lines;
 }
 
-// The listing as a file holds it: ASCII as it is, the runs of other characters converted.
-QByteArray ListingBytes(const QString& text)
+// The listing as a file holds it: each character converted; with `columns`, one that
+// becomes "?" but shows two columns wide followed by a blank.
+QByteArray ListingBytes(const QString& text, bool columns)
 {
     QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
-        if (text[i].unicode() < 0x80) {
-            out += char(text[i++].unicode());
-            continue;
-        }
-        const qsizetype from = i;
-        while (i < text.size() && text[i].unicode() >= 0x80)
-            ++i;
-        out += ToSjis(QStringView(text).mid(from, i - from));
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QStringView c = QStringView(text).mid(i, units);
+        const QByteArray bytes = ToSjis(c);
+        out += bytes;
+        if (columns && bytes == "?" && c != u"?" && TextColumns(c) == 2)
+            out += ' ';
+        i += units;
     }
     return out;
 }
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
         const CompareResult sjis = CompareFiles(oldPath, newPath, options, hooks);
         fuzz::Check(!text.failure && !sjis.failure, "the compare failed on readable files");
-        fuzz::Check(bytes == ListingBytes(text.listing),
+        fuzz::Check(bytes == ListingBytes(text.listing, detect),
                     "the Shift_JIS listing differs from the text listing");
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "compare/Compare.h"
 #include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 #include "core/TextForm.h"
 
 #include <QDir>
@@ -445,20 +446,21 @@ TEST_F(CompareTest, DisplayColumnRows)
     }
 }
 
-// The listing as a file holds it: ASCII as it is, the runs of other characters through the
-// code-page converter.
-QByteArray ListingBytes(const QString& text)
+// The listing as a file holds it: each character through the code-page converter; with
+// `columns`, one that becomes "?" but shows two columns wide followed by a blank.
+QByteArray ListingBytes(const QString& text, bool columns = false)
 {
     QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
-        if (text[i].unicode() < 0x80) {
-            out += char(text[i++].unicode());
-            continue;
-        }
-        const qsizetype from = i;
-        while (i < text.size() && text[i].unicode() >= 0x80)
-            ++i;
-        out += ToSjis(QStringView(text).mid(from, i - from));
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QStringView c = QStringView(text).mid(i, units);
+        const QByteArray bytes = ToSjis(c);
+        out += bytes;
+        if (columns && bytes == "?" && c != u"?" && TextColumns(c) == 2)
+            out += ' ';
+        i += units;
     }
     return out;
 }
@@ -555,7 +557,7 @@ TEST_F(CompareTest, ShiftJisListingIsTheTextListing)
                     const CompareResult sjis = Run(oldBytes, newBytes, o, hooks);
                     EXPECT_GT(text.changed + text.added + text.deleted, 0);
                     EXPECT_EQ(sjis.listing, QString());
-                    EXPECT_EQ(bytes, ListingBytes(text.listing));
+                    EXPECT_EQ(bytes, ListingBytes(text.listing, detect));
                 }
 
     // Five-digit line numbers.
@@ -572,6 +574,50 @@ TEST_F(CompareTest, ShiftJisListingIsTheTextListing)
     Run(many, changed, {}, hooks);
     EXPECT_EQ(text.changed, 12);
     EXPECT_EQ(bytes, ListingBytes(text.listing));
+}
+
+// Every row of a listing measured in display columns is as many bytes wide in the file as the
+// window shows it columns wide: a character Shift_JIS lacks is saved as "?" and, when it
+// shows two columns wide, a blank. With detection off (a UTF-16 file) rows are measured in
+// Shift_JIS bytes and the "?" alone keeps them in line.
+TEST_F(CompareTest, SavedRowsLineUp)
+{
+    const QString a70(70, u'a');
+    const QString oldText = QStringLiteral(u"한국어 text\n") + a70 +
+                            QStringLiteral(u"한z\n😀 and 漢字\n") +
+                            QStringLiteral(u"한").repeated(50) + QStringLiteral("\nsame\n");
+    const QString newText =
+        QStringLiteral(u"한국어 text!\n") + a70 + QStringLiteral(u"😀z\n😀 and 漢字!\n") +
+        QStringLiteral(u"글").repeated(50) + QStringLiteral(u"\nsame\nadded 한글\n");
+    // UTF-8 with LF read in its form; UTF-16 with CR LF read as ever.
+    auto utf16 = [](QString text) {
+        return QByteArray("\xFF\xFE") + ToUtf16Le(text.replace(u'\n', QStringLiteral("\r\n")));
+    };
+    for (const bool detect : {true, false}) {
+        SCOPED_TRACE(detect ? "detected" : "literal");
+        const QByteArray oldBytes = detect ? oldText.toUtf8() : utf16(oldText);
+        const QByteArray newBytes = detect ? newText.toUtf8() : utf16(newText);
+        CompareOptions o;
+        o.detect = detect;
+        QByteArray bytes;
+        CompareHooks hooks;
+        hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+        const CompareResult r = Run(oldBytes, newBytes, o, hooks);
+        ASSERT_GT(r.changed, 0);
+        EXPECT_TRUE(bytes.contains('?'));
+        // A row alone (deleted), two side by side (changed), or one after the blank of the
+        // old side (added): 78 or 157 bytes.
+        static const QRegularExpression row(QStringLiteral("^ *(\\d{4}| {4})\\|"));
+        int rows = 0;
+        for (const QByteArray& line : bytes.split('\n')) {
+            const QByteArray text = line.chopped(line.endsWith('\r') ? 1 : 0);
+            if (!row.match(QString::fromLatin1(text)).hasMatch())
+                continue;
+            ++rows;
+            EXPECT_TRUE(text.size() == 78 || text.size() == 157) << text.toStdString();
+        }
+        EXPECT_EQ(rows, detect ? 7 : 5);  // in Shift_JIS bytes the two long lines fit one row
+    }
 }
 
 TEST_F(CompareTest, LineLimit)
