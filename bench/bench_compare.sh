@@ -53,3 +53,12 @@ for case in some all rep u8_some u8_all; do
       "$(echo "scale=1; $pm / 1024" | bc -l)"
   done
 done
+
+# The minimal search's worst case: two independent random 60,000-line files of 40 distinct
+# lines (the search stops after 4,096 edits each way, as diff's does).
+LC_ALL=C awk 'BEGIN { srand(11); for (n = 1; n <= 60000; n++) printf "line %d\r\n", int(rand() * 40) }' > "$work/r1.txt"
+LC_ALL=C awk 'BEGIN { srand(12); for (n = 1; n <= 60000; n++) printf "line %d\r\n", int(rand() * 40) }' > "$work/r2.txt"
+p=$(seconds 3 sh -c "diff '$work/r1.txt' '$work/r2.txt' > '$work/diff.txt'")
+d=$(LC_ALL=C grep -ac '^[<>]' "$work/diff.txt" || true)
+k=$(seconds 3 "$TOOL" compare "$work/r1.txt" "$work/r2.txt" --minimal -o "$work/list.txt" --force)
+row "compare --minimal, two random 60,000-line files of 40 distinct lines (added + deleted lines listed: $(listed "$work/list.txt"), diff: $d)" "$k" "diff" "$p"

@@ -50,6 +50,201 @@ QString FormLineText(const CompareLineTable& t, LineNumber n, QByteArrayView byt
     return text;
 }
 
+// The characters a listing writes as the bytes they were read as: Shift_JIS characters that
+// decode and encode back to the same bytes and are as many columns wide as they take bytes.
+// A line of only such characters (and ASCII) is listed by copying its bytes; any other line
+// goes through the text path, which decides what its characters become.
+struct PassTable {
+    std::array<uint64_t, 1024> pair{};  // bit lead << 8 | trail
+    std::array<bool, 256> single{};     // half-width katakana
+    std::vector<uint16_t> code;         // a BMP character's bytes (one or two), 0: none
+
+    bool Pair(uint8_t lead, uint8_t trail) const
+    {
+        const unsigned k = unsigned(lead) << 8 | trail;
+        return (pair[k >> 6] >> (k & 63)) & 1;
+    }
+
+    static const PassTable& Get()
+    {
+        static const PassTable table = Build();
+        return table;
+    }
+
+private:
+    static PassTable Build()
+    {
+        PassTable t;
+        t.code.assign(65536, 0);
+        for (int b = 0xA1; b <= 0xDF; ++b) {
+            const QByteArray bytes(1, char(b));
+            const QString s = FromSjis(bytes);
+            if (s.size() == 1 && ToSjis(s) == bytes && CharColumns(s[0].unicode()) == 1) {
+                t.single[size_t(b)] = true;
+                t.code[s[0].unicode()] = uint16_t(b);
+            }
+        }
+        // One conversion each way per lead byte: FromSjis makes one character of every
+        // lead and trail pair, ToSjis one byte or pair of every character.
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsSjisLeadByte(uchar(lead)))
+                continue;
+            QByteArray bytes;
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                if (IsSjisTrailByte(uchar(trail))) {
+                    bytes += char(lead);
+                    bytes += char(trail);
+                }
+            const QString s = FromSjis(bytes);
+            if (s.size() * 2 != bytes.size())
+                continue;
+            const QByteArray back = ToSjis(s);
+            qsizetype pos = 0;
+            for (qsizetype k = 0; k < s.size() && pos < back.size(); ++k) {
+                const qsizetype len = IsSjisLeadByte(uchar(back[pos])) ? 2 : 1;
+                const char16_t u = s[k].unicode();
+                if (len == 2 && pos + 1 < back.size() && back[pos] == bytes[2 * k] &&
+                    back[pos + 1] == bytes[2 * k + 1] && u >= 0x80 && u != 0xFFFD &&
+                    !QChar::isSurrogate(u) && CharColumns(u) == 2) {
+                    const unsigned key = unsigned(lead) << 8 | uchar(bytes[2 * k + 1]);
+                    t.pair[key >> 6] |= uint64_t(1) << (key & 63);
+                    t.code[u] = uint16_t(key);
+                }
+                pos += len;
+            }
+        }
+        return t;
+    }
+};
+
+// Bytes of a UTF-8 sequence's continuation: 10xxxxxx.
+inline bool Continues(uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// The Shift_JIS bytes of `line` (UTF-8) into `out` when each character has them in the pass
+// table; false otherwise.
+bool PassUtf8(QByteArrayView line, const PassTable& table, QByteArray& out)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(line.data());
+    const qsizetype n = line.size();
+    // No character takes more bytes in Shift_JIS than in UTF-8.
+    out.resize(n);
+    char* o = out.data();
+    for (qsizetype i = 0; i < n;) {
+        const uint8_t b = p[i];
+        if (b < 0x80) {
+            *o++ = char(b);
+            ++i;
+            continue;
+        }
+        char32_t u;
+        if ((b & 0xE0) == 0xC0 && i + 1 < n && Continues(p[i + 1])) {
+            u = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            if (u < 0x80)
+                return false;
+            i += 2;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < n && Continues(p[i + 1]) && Continues(p[i + 2])) {
+            u = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            if (u < 0x800)
+                return false;
+            i += 3;
+        } else {
+            return false;
+        }
+        const uint16_t c = table.code[u];
+        if (c == 0)
+            return false;
+        if (c >= 0x100)
+            *o++ = char(c >> 8);
+        *o++ = char(c & 0xFF);
+    }
+    out.resize(o - out.constData());
+    return true;
+}
+
+// Whether every character of `line` (Shift_JIS) is in the pass table.
+bool PassSjis(QByteArrayView line, const PassTable& table)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(line.data());
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n;) {
+        const uint8_t b = p[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (IsSjisKana(b)) {
+            if (!table.single[b])
+                return false;
+            ++i;
+        } else if (i + 1 < n && table.Pair(b, p[i + 1])) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A run of characters of 80 and above in Shift_JIS; with `columns`, a character Shift_JIS
+// lacks that shows two columns wide is followed by a blank.
+void AppendSjisRun(QByteArray& out, QStringView run, bool columns)
+{
+    qsizetype unmappable = 0;
+    const QByteArray bytes = ToSjis(run, &unmappable);
+    if (unmappable == 0 || !columns) {
+        out += bytes;
+        return;
+    }
+    for (qsizetype i = 0; i < run.size();) {
+        char32_t u;
+        const qsizetype units = CharUnitsAt(run, i, &u);
+        qsizetype lacking = 0;
+        out += ToSjis(run.mid(i, units), &lacking);
+        if (lacking > 0 && CharColumns(u) == 2)
+            out += ' ';
+        i += units;
+    }
+}
+
+// Text appended to a listing in Shift_JIS.
+void AppendSjis(QByteArray& out, QStringView text, bool columns)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype from = i;
+        while (i < n && text[i].unicode() < 0x80)
+            ++i;
+        if (i > from) {
+            const qsizetype at = out.size();
+            out.resize(at + (i - from));
+            char* o = out.data() + at;
+            for (qsizetype k = from; k < i; ++k)
+                *o++ = char(text[k].unicode());
+        }
+        const qsizetype run = i;
+        while (i < n && text[i].unicode() >= 0x80)
+            ++i;
+        if (i > run)
+            AppendSjisRun(out, text.mid(run, i - run), columns);
+    }
+}
+
+// A line number with at least `digits` digits, zeros in front.
+void AppendZeroPadded(QByteArray& out, LineNumber n, int digits)
+{
+    char buffer[24];
+    int length = 0;
+    do {
+        buffer[length++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (length < digits)
+        buffer[length++] = '0';
+    while (length > 0)
+        out += buffer[--length];
+}
+
 // Reads lines back by their positions through a window of the file, so that the mostly
 // forward accesses of a compare cost one read per window, not one per line.
 class LineFile {
@@ -57,6 +252,54 @@ public:
     LineFile(const QString& path, const CompareLineTable& table)
         : file_(OpenFile(path, QIODevice::ReadOnly)), table_(table)
     {
+        if (table.form.IsLiteral())
+            pass_ = table.utf16 ? Pass::None : Pass::Literal;
+        else if (table.form.encoding == TextEncoding::ShiftJis)
+            pass_ = Pass::SjisForm;
+        else if (table.form.encoding == TextEncoding::Utf8)
+            pass_ = Pass::Utf8Form;
+    }
+
+    enum class Body { Text, Unchecked, Checked };
+
+    // The line without its line end as Shift_JIS bytes for the listing to copy: Checked
+    // when each character is one the text path would write as the same bytes and measure
+    // as wide as its bytes, Unchecked when that is still to be seen (Shift_JIS as read),
+    // Text when the line goes through the text path. The view lasts until the next read.
+    Body BodyBytes(LineNumber n, QByteArrayView& body)
+    {
+        if (pass_ == Pass::None)
+            return Body::Text;
+        QByteArrayView bytes = Bytes(n);
+        if (pass_ == Pass::Literal) {
+            if (bytes.endsWith("\r\n"))
+                bytes.chop(2);
+        } else {
+            const int end = TerminatorLength(table_.form);
+            const char last = table_.form.lineEnd == LineEnd::Cr ? '\r' : '\n';
+            const bool ended = bytes.size() >= end && bytes.back() == last &&
+                               (end == 1 || bytes[bytes.size() - 2] == '\r');
+            if (ended)
+                bytes.chop(end);
+            else if (bytes.endsWith("\r\n"))
+                return Body::Text;  // the text path would take the CR LF for the line's end
+        }
+        if (pass_ == Pass::Utf8Form) {
+            if (!PassUtf8(bytes, PassTable::Get(), converted_))
+                return Body::Text;
+            body = converted_;
+            return Body::Checked;
+        }
+        body = bytes;
+        return Body::Unchecked;
+    }
+
+    // The same, checked.
+    bool PassBytes(LineNumber n, QByteArrayView& body)
+    {
+        const Body kind = BodyBytes(n, body);
+        return kind == Body::Checked ||
+               (kind == Body::Unchecked && PassSjis(body, PassTable::Get()));
     }
 
     QByteArrayView Bytes(LineNumber n)
@@ -100,8 +343,12 @@ private:
             throw RuntimeError(Err::InputPastEnd);
     }
 
+    enum class Pass { None, Literal, SjisForm, Utf8Form };
+
     std::unique_ptr<QFile> file_;
     const CompareLineTable& table_;
+    Pass pass_ = Pass::None;
+    QByteArray converted_;
     QByteArray window_;
     FileOffset windowStart_ = 0;
 };
@@ -148,7 +395,108 @@ public:
         return true;
     }
 
+    // The same in Shift_JIS; the view lasts until the next call.
+    bool Next(QByteArrayView& row)
+    {
+        while (rowAt_ >= rowEnds_.size()) {
+            if (next_ > last_)
+                return false;
+            rowBytes_.resize(0);
+            rowEnds_.clear();
+            rowAt_ = 0;
+            FormatBytes(next_++);
+        }
+        const qsizetype from = rowAt_ == 0 ? 0 : rowEnds_[rowAt_ - 1];
+        row = QByteArrayView(rowBytes_).sliced(from, rowEnds_[rowAt_] - from);
+        ++rowAt_;
+        return true;
+    }
+
 private:
+    // The rows of line n in Shift_JIS: the bytes of a line that passes as they are, cut at
+    // the same places as the text path cuts (every character as wide as its bytes);
+    // another line's rows as the text path makes them.
+    void FormatBytes(LineNumber n)
+    {
+        QByteArrayView body;
+        const LineFile::Body kind = file_.BodyBytes(n, body);
+        if (kind == LineFile::Body::Text || !CutBytes(n, body, kind == LineFile::Body::Checked)) {
+            rowBytes_.resize(0);
+            rowEnds_.clear();
+            Format(n);
+            for (const QString& row : rows_) {
+                AppendSjis(rowBytes_, row, o_.detect);
+                rowEnds_.push_back(rowBytes_.size());
+            }
+            rows_.clear();
+        }
+    }
+
+    // The rows of a line's bytes, each character checked in the pass table on the way
+    // unless `checked`; false at a character that is not there.
+    bool CutBytes(LineNumber n, QByteArrayView body, bool checked)
+    {
+        if (o_.tabWidth > 0 && body.contains('\t')) {
+            tabbed_.resize(0);
+            for (const char c : body) {
+                if (c == '\t')
+                    tabbed_.append(o_.tabWidth, ' ');
+                else
+                    tabbed_ += c;
+            }
+            body = tabbed_;
+        }
+        const PassTable& table = PassTable::Get();
+        const auto* p = reinterpret_cast<const uint8_t*>(body.data());
+        const qsizetype size = body.size();
+        // The bytes of the character at i, 0 when it does not pass.
+        auto bytesAt = [&](qsizetype i) -> int {
+            const uint8_t b = p[i];
+            if (b < 0x80)
+                return 1;
+            if (IsSjisKana(b))
+                return checked || table.single[b] ? 1 : 0;
+            return i + 1 < size && (checked || table.Pair(b, p[i + 1])) ? 2 : 0;
+        };
+        const qsizetype width = o_.width;
+        qsizetype pos = 0, i = 0;
+        bool first = true;
+        auto row = [&](qsizetype to) {
+            if (first)
+                AppendZeroPadded(rowBytes_, n, digits_);
+            else
+                rowBytes_.append(digits_, ' ');
+            rowBytes_ += '|';
+            rowBytes_.append(body.data() + pos, to - pos);
+            rowBytes_.append(width - (to - pos), ' ');
+            rowBytes_ += '|';
+            rowEnds_.push_back(rowBytes_.size());
+            pos = to;
+            first = false;
+        };
+        // Every character is as wide as its bytes: the rows are cut as the text path cuts
+        // them, a double-byte character across the edge going to the next row.
+        while (size - pos > width) {
+            while (i - pos < width) {
+                const int w = bytesAt(i);
+                if (w == 0)
+                    return false;
+                i += w;
+            }
+            if (i - pos > width)
+                i -= 2;
+            row(i);
+        }
+        while (i < size) {
+            const int w = bytesAt(i);
+            if (w == 0)
+                return false;
+            i += w;
+        }
+        row(size);
+        return true;
+    }
+
     void Format(LineNumber n)
     {
         QString text = file_.Text(n);
@@ -217,36 +565,57 @@ private:
     int digits_;
     std::deque<QString> rows_;
     std::vector<Piece> widths_;
+    QByteArray rowBytes_;  // the Shift_JIS rows of the line, one after the other
+    std::vector<qsizetype> rowEnds_;
+    size_t rowAt_ = 0;
+    QByteArray tabbed_;
 };
 
 class Stopped {};  // a cleared BusyFlag
 
 // The common-subsequence search over line classes: Myers' O(ND) difference with the
-// middle snake, so that its memory is two vectors of the diagonals, not D of them.
+// middle snake, so that its memory is two vectors of the diagonals, not D of them. A search
+// that has made `costLimit` edits each way without meeting stops there, as diff does: the
+// part behind the furthest point reached is solved exactly, the rest searched again, so
+// that the time stays near linear when the files have little in common. Without such a
+// stop the pairing is a longest common subsequence.
 class MiddleSnakeDiff {
 public:
     MiddleSnakeDiff(const std::vector<int32_t>& a, const std::vector<int32_t>& b,
-                    const std::function<bool(qint64, qint64)>& step)
+                    const std::function<bool(qint64, qint64)>& step, int64_t costLimit)
         : a_(a), b_(b), step_(step)
     {
         // Diagonals -d - 1 .. d + 1, d at most half the lines of both; grown as d grows, so
         // that files with few differences need little.
         most_ = int64_t((a.size() + b.size() + 1) / 2 + 2);
         Grow(std::min<int64_t>(most_, 1024));
+        // diff's bound: 2 to the power of half the bits of the diagonals' count, at least
+        // 4,096.
+        if (costLimit == 0) {
+            costLimit = 1;
+            for (uint64_t diagonals = a.size() + b.size() + 3; diagonals != 0; diagonals >>= 2)
+                costLimit <<= 1;
+            costLimit = std::max<int64_t>(costLimit, 4096);
+        }
+        costLimit_ = costLimit;
     }
 
-    // pairs[y] = x + 1 for every pair of a[x] and b[y] on a shortest edit path.
+    // pairs[y] = x + 1 for every pair of a[x] and b[y] on the edit path.
     void Run(std::vector<int32_t>& pairs)
     {
-        Solve(0, int32_t(a_.size()), 0, int32_t(b_.size()), pairs);
+        Solve(0, int32_t(a_.size()), 0, int32_t(b_.size()), false, pairs);
     }
 
 private:
+    // A snake of the path, and whether the parts before and after it are to be solved
+    // exactly (a part that a stopped search has already gone through).
     struct Snake {
         int32_t x0, y0, x1, y1;
+        bool loExact = true, hiExact = true;
     };
 
-    void Solve(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, std::vector<int32_t>& pairs)
+    void Solve(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, bool exact,
+               std::vector<int32_t>& pairs)
     {
         for (;;) {
             while (aLo < aHi && bLo < bHi && a_[size_t(aLo)] == b_[size_t(bLo)])
@@ -257,20 +626,22 @@ private:
                 Settled(aHi - aLo);
                 return;
             }
-            const Snake s = Middle(aLo, aHi, bLo, bHi);
+            const Snake s = Middle(aLo, aHi, bLo, bHi, exact);
             for (int32_t x = s.x0, y = s.y0; x < s.x1; ++x, ++y)
                 pairs[size_t(y)] = x + 1;
             Settled(s.x1 - s.x0);
             // The smaller half by recursion, the larger one in this loop: the depth stays
             // logarithmic.
             if ((s.x0 - aLo) + (s.y0 - bLo) < (aHi - s.x1) + (bHi - s.y1)) {
-                Solve(aLo, s.x0, bLo, s.y0, pairs);
+                Solve(aLo, s.x0, bLo, s.y0, s.loExact, pairs);
                 aLo = s.x1;
                 bLo = s.y1;
+                exact = s.hiExact;
             } else {
-                Solve(s.x1, aHi, s.y1, bHi, pairs);
+                Solve(s.x1, aHi, s.y1, bHi, s.hiExact, pairs);
                 aHi = s.x0;
                 bHi = s.y0;
+                exact = s.loExact;
             }
         }
     }
@@ -288,8 +659,9 @@ private:
     }
 
     // The middle snake of a shortest path from (aLo, bLo) to (aHi, bHi): the forward and
-    // the backward search, one edit at a time each, until they overlap.
-    Snake Middle(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi)
+    // the backward search, one edit at a time each, until they overlap (or, unless
+    // `exact`, until they have gone past the cost limit).
+    Snake Middle(int32_t aLo, int32_t aHi, int32_t bLo, int32_t bHi, bool exact)
     {
         const int32_t* a = a_.data() + aLo;
         const int32_t* b = b_.data() + bLo;
@@ -336,9 +708,66 @@ private:
                     return {int32_t(aLo + n - x), int32_t(bLo + m - y), int32_t(aLo + n - x0),
                             int32_t(bLo + m - y0)};
             }
+            if (!exact && d >= costLimit_) {
+                const std::optional<Snake> cut = Furthest(vf, vb, d, n, m);
+                if (cut)
+                    return {int32_t(aLo + cut->x0), int32_t(bLo + cut->y0), int32_t(aLo + cut->x0),
+                            int32_t(bLo + cut->y0), cut->loExact,           cut->hiExact};
+            }
         }
         // Not reached: the two searches meet by the time they have made n + m edits.
         throw RuntimeError(Err::InvalidArgument);
+    }
+
+    // Where a stopped search cuts the box of n by m: the point furthest from its start that
+    // either search has reached (as x + y), an empty snake there; the part that search has
+    // been through is then solved exactly.
+    static std::optional<Snake> Furthest(const int32_t* vf, const int32_t* vb, int64_t d, int64_t n,
+                                         int64_t m)
+    {
+        // The point of diagonal k (x - y = k) at x, inside the box.
+        auto inside = [&](int64_t k, int64_t x, int64_t& px, int64_t& py) {
+            px = std::min<int64_t>(x, n);
+            py = px - k;
+            if (py > m) {
+                px = m + k;
+                py = m;
+            }
+        };
+        int64_t fBest = -1, fx = 0, fy = 0, bBest = -1, bx = 0, by = 0;
+        for (int64_t k = -d; k <= d; k += 2) {
+            if (k < -m || k > n)
+                continue;
+            int64_t px, py;
+            inside(k, vf[k], px, py);
+            if (px + py > fBest) {
+                fBest = px + py;
+                fx = px;
+                fy = py;
+            }
+            inside(k, vb[k], px, py);
+            if (px + py > bBest) {
+                bBest = px + py;
+                bx = px;
+                by = py;
+            }
+        }
+        Snake s{};
+        if (bBest < fBest) {
+            s.x0 = int32_t(fx);
+            s.y0 = int32_t(fy);
+            s.loExact = true;
+            s.hiExact = false;
+        } else {
+            s.x0 = int32_t(n - bx);
+            s.y0 = int32_t(m - by);
+            s.loExact = false;
+            s.hiExact = true;
+        }
+        // A cut at a corner would leave the whole box to search again.
+        if ((s.x0 == 0 && s.y0 == 0) || (s.x0 == n && s.y0 == m))
+            return std::nullopt;
+        return s;
     }
 
     // Room for the diagonals -half .. half, the ones in use kept where they are.
@@ -359,6 +788,7 @@ private:
     const std::vector<int32_t>& a_;
     const std::vector<int32_t>& b_;
     const std::function<bool(qint64, qint64)>& step_;
+    int64_t costLimit_ = 0;
     std::vector<int32_t> forward_, backward_;
     int64_t offset_ = 0;
     int64_t most_ = 0;
@@ -366,14 +796,15 @@ private:
     uint64_t work_ = 0;
 };
 
-// The listing phase: new lines in order against their pairings.
+// The listing phase: new lines in order against their pairings. The listing is made as text,
+// or, for a hook that takes Shift_JIS, as Shift_JIS bytes (lines copied where they pass).
 class Lister {
 public:
     Lister(LineFile& oldFile, LineFile& newFile, LineNumber nOld, LineNumber nNew,
            const std::vector<LineNumber>& match, const CompareOptions& o, const CompareHooks& hooks,
            CompareResult& result)
         : old_(oldFile), new_(newFile), nOld_(nOld), nNew_(nNew), match_(match), o_(o),
-          hooks_(hooks), result_(result)
+          hooks_(hooks), result_(result), sjis_(bool(hooks.appendSjis))
     {
         const QString dashes(o.width - 11, u'-');
         auto sep = [&](const char16_t* label) -> QString { return QStringLiteral("    +") + dashes + QString::fromUtf16(label) + u'+'; };
@@ -383,6 +814,8 @@ public:
         sepAfter_ = sep(u"- After ---");
         sepPlain_ = sep(u"-----------");
         blank_ = QString(o.width + 6, u' ');
+        sepPlainBytes_ = sepPlain_.toLatin1();
+        blankBytes_ = blank_.toLatin1();
     }
 
     LineNumber reached = 0;
@@ -427,11 +860,17 @@ public:
             Changed(p, nOld_, c, d);
         }
         if (Counted())
-            out_ += kCrLf;
+            Put(kCrLf);
     }
 
     void Flush()
     {
+        if (sjis_) {
+            if (!bytes_.isEmpty())
+                hooks_.appendSjis(bytes_);
+            bytes_.resize(0);
+            return;
+        }
         if (out_.isEmpty())
             return;
         if (hooks_.append)
@@ -441,14 +880,24 @@ public:
         out_.clear();
     }
 
-    void Emit(const QString& text) { out_ += text; }
+    void Emit(const QString& text) { Put(text); }
 
 private:
     bool Counted() const { return result_.changed || result_.added || result_.deleted; }
 
+    void Put(QStringView text)
+    {
+        if (sjis_)
+            AppendSjis(bytes_, text, o_.detect);
+        else
+            out_ += text;
+    }
+
     void Step(LineNumber n)
     {
-        Flush();
+        // Bytes go on in larger pieces: a line of them is little.
+        if (!sjis_ || bytes_.size() >= 64 * 1024)
+            Flush();
         if (hooks_.step && !hooks_.step(ComparePhase::Listing, n, nNew_))
             throw Stopped();
     }
@@ -466,13 +915,24 @@ private:
             from = 1;
         const int digits = to > 9999 ? 5 : 4;
         for (LineNumber n = from; n <= to; ++n) {
-            QString text = old_.Text(n);
-            out_ += ZeroPad(n, digits);
-            out_ += u' ';
-            out_ += text;
+            if (sjis_) {
+                AppendZeroPadded(bytes_, n, digits);
+                bytes_ += ' ';
+                QByteArrayView body;
+                if (old_.PassBytes(n, body)) {
+                    bytes_ += body;
+                    bytes_ += "\r\n";
+                    continue;
+                }
+            } else {
+                out_ += ZeroPad(n, digits);
+                out_ += u' ';
+            }
+            const QString text = old_.Text(n);
+            Put(text);
             // A last line or a 4,096-byte piece has no line end of its own.
             if (!text.endsWith(kCrLf))
-                out_ += kCrLf;
+                Put(kCrLf);
         }
     }
 
@@ -486,7 +946,7 @@ private:
             Context(k_, a - 1);
         } else {
             Context(k_, k_ + c - 1);
-            out_ += kCrLf;
+            Put(kCrLf);
             Context(a - c, a - 1);
         }
     }
@@ -494,6 +954,17 @@ private:
     void Rows(LineFile& file, LineNumber first, LineNumber last, const QString& indent)
     {
         RowStream rows(file, first, last, o_);
+        if (sjis_) {
+            const QByteArray indentBytes = indent.toLatin1();
+            QByteArrayView row;
+            while (rows.Next(row)) {
+                bytes_ += indentBytes;
+                bytes_ += row;
+                bytes_ += "\r\n";
+                BlockStep();
+            }
+            return;
+        }
         QString row;
         while (rows.Next(row)) {
             out_ += indent;
@@ -506,34 +977,53 @@ private:
     void Deleted(LineNumber a, LineNumber b)
     {
         Before(a);
-        out_ += (b < 10000 ? QString() : QStringLiteral(" ")) + sepDel_ + kCrLf;
+        Put((b < 10000 ? QString() : QStringLiteral(" ")) + sepDel_ + kCrLf);
         Rows(old_, a, b, {});
-        out_ += sepPlain_ + kCrLf;
+        Put(sepPlain_ + kCrLf);
         result_.deleted += b - a + 1;
     }
 
     void Changed(LineNumber a, LineNumber b, LineNumber c, LineNumber d)
     {
         Before(a);
-        out_ += sepBefore_ + Gap(b) + sepAfter_ + kCrLf;
+        Put(sepBefore_ + Gap(b) + sepAfter_ + kCrLf);
         // CHlist: old and new rows side by side, each side closed by one separator.
         RowStream left(old_, a, b, o_), right(new_, c, d, o_);
         bool leftShown = false, rightShown = false;
-        QString l, r;
-        while (!(leftShown && rightShown)) {
-            if (!left.Next(l)) {
-                l = leftShown ? blank_ : sepPlain_;
-                leftShown = true;
+        if (sjis_) {
+            QByteArrayView l, r;
+            while (!(leftShown && rightShown)) {
+                if (!left.Next(l)) {
+                    l = leftShown ? QByteArrayView(blankBytes_) : QByteArrayView(sepPlainBytes_);
+                    leftShown = true;
+                }
+                if (!right.Next(r)) {
+                    r = rightShown ? QByteArrayView() : QByteArrayView(sepPlainBytes_);
+                    rightShown = true;
+                }
+                bytes_ += l;
+                bytes_ += ' ';
+                bytes_ += r;
+                bytes_ += "\r\n";
+                BlockStep();
             }
-            if (!right.Next(r)) {
-                r = rightShown ? QString() : sepPlain_;
-                rightShown = true;
+        } else {
+            QString l, r;
+            while (!(leftShown && rightShown)) {
+                if (!left.Next(l)) {
+                    l = leftShown ? blank_ : sepPlain_;
+                    leftShown = true;
+                }
+                if (!right.Next(r)) {
+                    r = rightShown ? QString() : sepPlain_;
+                    rightShown = true;
+                }
+                out_ += l;
+                out_ += u' ';
+                out_ += r;
+                out_ += kCrLf;
+                BlockStep();
             }
-            out_ += l;
-            out_ += u' ';
-            out_ += r;
-            out_ += kCrLf;
-            BlockStep();
         }
         result_.changed += std::max(b - a + 1, d - c + 1);
     }
@@ -542,12 +1032,12 @@ private:
     {
         Before(beforeOld);
         const QString gap = Gap(d);
-        out_ += blank_ + gap + sepAdd_ + kCrLf;
+        Put(blank_ + gap + sepAdd_ + kCrLf);
         QString indent(o_.width + 7, u' ');
         if (final && d >= 10000)
             indent.prepend(QStringLiteral("  "));
         Rows(new_, c, d, indent);
-        out_ += blank_ + gap + sepPlain_ + kCrLf;
+        Put(blank_ + gap + sepPlain_ + kCrLf);
         result_.added += d - c + 1;
     }
 
@@ -561,10 +1051,13 @@ private:
     const CompareOptions& o_;
     const CompareHooks& hooks_;
     CompareResult& result_;
+    const bool sjis_;  // the listing is made in Shift_JIS, for hooks_.appendSjis
     LineNumber k_ = 0;
     qint64 blockRows_ = 0;
     QString out_;
+    QByteArray bytes_;
     QString sepAdd_, sepDel_, sepBefore_, sepAfter_, sepPlain_, blank_;
+    QByteArray sepPlainBytes_, blankBytes_;
 };
 
 TextForm FileTextForm(const QString& path)
@@ -781,7 +1274,8 @@ namespace {
 // missing from the other file can never pair and are left out before the search.
 std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
                                     const std::vector<int32_t>& newClass, int32_t classes,
-                                    const std::function<bool(qint64, qint64)>& step)
+                                    const std::function<bool(qint64, qint64)>& step,
+                                    int64_t costLimit)
 {
     std::vector<uint8_t> inOld(size_t(classes), 0), inNew(size_t(classes), 0);
     for (const int32_t c : oldClass)
@@ -810,7 +1304,7 @@ std::vector<LineNumber> PairClasses(const std::vector<int32_t>& oldClass,
     inOld = std::vector<uint8_t>();
     inNew = std::vector<uint8_t>();
     std::vector<int32_t> pairs(b.size(), 0);
-    MiddleSnakeDiff(a, b, step).Run(pairs);
+    MiddleSnakeDiff(a, b, step, costLimit).Run(pairs);
     std::vector<LineNumber> match(newClass.size() + 1, 0);
     for (size_t y = 0; y < pairs.size(); ++y)
         if (pairs[y] != 0)
@@ -873,7 +1367,8 @@ LineClasses ClassesOf(const std::vector<uint64_t>& oldKeys, const std::vector<ui
 
 std::vector<LineNumber> PairByClasses(LineClasses lc,
                                       const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                                      const std::function<bool(qint64 done, qint64 total)>& step)
+                                      const std::function<bool(qint64 done, qint64 total)>& step,
+                                      int64_t costLimit = 0)
 {
     std::vector<int32_t>& oldClass = lc.old;
     std::vector<int32_t>& newClass = lc.fresh;
@@ -881,7 +1376,8 @@ std::vector<LineNumber> PairByClasses(LineClasses lc,
     const size_t nOld = oldClass.size(), nNew = newClass.size();
     try {
         for (;;) {
-            std::vector<LineNumber> match = PairClasses(oldClass, newClass, classes, step);
+            std::vector<LineNumber> match =
+                PairClasses(oldClass, newClass, classes, step, costLimit);
             // A key only proposes: the pairs are checked on the content, in file order.
             std::vector<int32_t> wrong;
             for (size_t j = 1; j <= nNew; ++j)
@@ -938,12 +1434,12 @@ std::vector<LineNumber> PairByClasses(LineClasses lc,
 
 }  // namespace
 
-std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
-                                         const std::vector<uint64_t>& newKeys,
-                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                                         const std::function<bool(qint64 done, qint64 total)>& step)
+std::vector<LineNumber>
+PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys,
+                 const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                 const std::function<bool(qint64 done, qint64 total)>& step, int64_t costLimit)
 {
-    return PairByClasses(ClassesOf(oldKeys, newKeys), equal, step);
+    return PairByClasses(ClassesOf(oldKeys, newKeys), equal, step, costLimit);
 }
 
 QString PairingBreaks(const std::vector<LineNumber>& match)
@@ -958,6 +1454,11 @@ QString PairingBreaks(const std::vector<LineNumber>& match)
         return text;
     }
     return {};
+}
+
+void AppendCompareListingSjis(QByteArray& out, QStringView text, bool displayColumns)
+{
+    AppendSjis(out, text, displayColumns);
 }
 
 QString CompareLimitText()

@@ -81,11 +81,15 @@ std::vector<LineNumber> PairLines(const std::vector<uint64_t>& oldKeys,
 // The pairing with the fewest unpaired lines (a longest common subsequence of the two
 // files' lines), in the same form as PairLines. Keys only propose: every pair is checked
 // with `equal`. `step(done, total)` is called now and then and returns false to stop (an
-// empty result then).
-std::vector<LineNumber> PairLinesMinimal(const std::vector<uint64_t>& oldKeys,
-                                         const std::vector<uint64_t>& newKeys,
-                                         const std::function<bool(LineNumber i, LineNumber j)>& equal,
-                                         const std::function<bool(qint64 done, qint64 total)>& step = {});
+// empty result then). A search of the differences that makes `costLimit` edits each way
+// (0: diff's bound, 4,096 for files up to millions of lines) without finding the middle of
+// a shortest path cuts the part at the furthest point it reached, as diff does: the
+// pairing is then a common subsequence close to the longest, not always the longest.
+std::vector<LineNumber>
+PairLinesMinimal(const std::vector<uint64_t>& oldKeys, const std::vector<uint64_t>& newKeys,
+                 const std::function<bool(LineNumber i, LineNumber j)>& equal,
+                 const std::function<bool(qint64 done, qint64 total)>& step = {},
+                 int64_t costLimit = 0);
 
 // The diagnostic of debug flag 1: the pairings from the first new line that does not follow
 // its predecessor's old line, in the Str form run together (at most 402); empty when every
@@ -111,6 +115,9 @@ struct CompareHooks {
     std::function<bool(ComparePhase phase, qint64 done, qint64 total)> step;
     // The listing as it grows; without it the text is kept in CompareResult::listing.
     std::function<void(const QString& text)> append;
+    // The listing as it grows, in Shift_JIS as a listing file holds it (the bytes that
+    // AppendCompareListingSjis makes of append's text); when given, it takes append's place.
+    std::function<void(QByteArrayView bytes)> appendSjis;
     // The debug-flag-1 message after the matching phase.
     std::function<void(const QString& text)> diagnostic;
 };
@@ -141,6 +148,13 @@ struct CompareResult {
 // memory: lines are read back by their positions when they are compared or listed.
 CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
                            const CompareOptions& options, const CompareHooks& hooks = {});
+
+// Listing text as a listing file holds it, in Shift_JIS: ASCII as it is, other characters
+// through the code page ("?" for one it lacks). With `displayColumns` (the rows were
+// measured in display columns), a character Shift_JIS lacks that shows two columns wide is
+// written "? ", so that the file's rows line up as the window's do; the Shift_JIS listing
+// of CompareHooks::appendSjis is written so.
+void AppendCompareListingSjis(QByteArray& out, QStringView text, bool displayColumns);
 
 // The messages a run ends with.
 inline const QString kCompareSameText = QStringLiteral(u"このファイルは同じです。");

@@ -12,7 +12,6 @@
 #include "core/ToolStop.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace kolbran {
@@ -30,48 +29,23 @@ public:
         if (pending_.size() >= 64 * 1024)
             Flush();
     }
+    void AppendSjis(QByteArrayView bytes)
+    {
+        if (ok_ && file_->write(bytes.data(), bytes.size()) != bytes.size())
+            ok_ = false;
+    }
     // false when the file could not be written.
     bool Flush()
     {
         if (pending_.isEmpty())
             return ok_;
-        if (file_) {
-            const QByteArray bytes = Encode(pending_);
-            ok_ = ok_ && file_->write(bytes) == bytes.size();
-        } else {
-            pending_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            ToolPrint(pending_);
-        }
+        pending_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ToolPrint(pending_);
         pending_.clear();
         return ok_;
     }
 
 private:
-    // Most of a listing is blanks, dashes and digits: those runs are copied, only the
-    // runs of other characters go through the code-page converter.
-    static QByteArray Encode(QStringView text)
-    {
-        // A character takes at most two bytes in Shift_JIS.
-        QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-        char* out = bytes.data();
-        qsizetype length = 0;
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n;) {
-            while (i < n && text[i].unicode() < 0x80)
-                out[length++] = char(text[i++].unicode());
-            const qsizetype from = i;
-            while (i < n && text[i].unicode() >= 0x80)
-                ++i;
-            if (i > from) {
-                const QByteArray part = ToSjis(text.mid(from, i - from));
-                std::memcpy(out + length, part.constData(), size_t(part.size()));
-                length += part.size();
-            }
-        }
-        bytes.resize(length);
-        return bytes;
-    }
-
     OutputFile* file_;
     QString pending_;
     bool ok_ = true;
@@ -152,7 +126,10 @@ int Compare(ToolContext& context, const ToolArguments& a)
         meter->Step(done, total);
         return true;
     };
-    hooks.append = [&sink](const QString& text) { sink.Append(text); };
+    if (out)
+        hooks.appendSjis = [&sink](QByteArrayView bytes) { sink.AppendSjis(bytes); };
+    else
+        hooks.append = [&sink](const QString& text) { sink.Append(text); };
     hooks.diagnostic = [&state](const QString& text) { state.prompter.Message(text); };
     const CompareResult result = CompareFiles(files[0], files[1], options, hooks);
 

@@ -4,6 +4,8 @@
 #include "fuzz/Harness.h"
 
 #include "compare/Compare.h"
+#include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 
 #include <QFile>
 
@@ -22,6 +24,25 @@ QList<QByteArray> Lines(const QString& path, const CompareLineTable& table)
         lines.append(bytes.mid(qsizetype(table.starts[size_t(n - 1)]),
                                qsizetype(table.starts[size_t(n)] - table.starts[size_t(n - 1)])));
     return lines;
+}
+
+// The listing as a file holds it: each character converted; with `columns`, one that
+// becomes "?" but shows two columns wide followed by a blank.
+QByteArray ListingBytes(const QString& text, bool columns)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QStringView c = QStringView(text).mid(i, units);
+        const QByteArray bytes = ToSjis(c);
+        out += bytes;
+        if (columns && bytes == "?" && c != u"?" && TextColumns(c) == 2)
+            out += ' ';
+        i += units;
+    }
+    return out;
 }
 
 }  // namespace
@@ -65,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (both.Same() && sameKind) {
         fuzz::Check(both.oldCount == both.newCount, "files of different lengths reported the same");
         fuzz::Check(Lines(oldPath, *oldTable) == Lines(newPath, *newTable), "different lines reported the same");
+    }
+
+    // The Shift_JIS listing (lines that pass copied as bytes) is the text listing's bytes,
+    // with and without the detection of text forms.
+    for (const bool detect : {false, true}) {
+        options.detect = detect;
+        const CompareResult text = CompareFiles(oldPath, newPath, options);
+        QByteArray bytes;
+        CompareHooks hooks;
+        hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+        const CompareResult sjis = CompareFiles(oldPath, newPath, options, hooks);
+        fuzz::Check(!text.failure && !sjis.failure, "the compare failed on readable files");
+        fuzz::Check(bytes == ListingBytes(text.listing, detect),
+                    "the Shift_JIS listing differs from the text listing");
     }
     return 0;
 }

@@ -218,6 +218,7 @@ void COMP::Run()
     options.diagnostics = IsDebugFlag(state_.settings, 1) != 0;
     options.minimal = Check1->isChecked();
     options.detect = DetectsTextForm(state_.settings);
+    listedInColumns_ = options.detect;
     CompareHooks hooks;
     hooks.step = [this](ComparePhase phase, qint64 done, qint64 total) { return Step(phase, done, total); };
     hooks.append = [this](const QString& text) { pending_ += text; };
@@ -348,7 +349,7 @@ void COMP::Command5_Click()
         OutputFile file(FromNativeSeparators(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw RuntimeError(ErrorFromFileError(file.error()));
-        if (!Text3->WriteSjis(file) || !file.commit())
+        if (!Text3->WriteSjis(file, listedInColumns_) || !file.commit())
             throw RuntimeError(ErrorFromFileError(file.error()));
     } catch (const RuntimeError& e) {
         QDir::setCurrent(folder);

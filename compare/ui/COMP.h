@@ -38,6 +38,7 @@ private:
 
     AppState& state_;
     QString pending_;  // listing text not yet in the result box
+    bool listedInColumns_ = false;  // the listing's rows were measured in display columns
     int shownPhase_ = -1;
     int shownValue_ = -1;
 

@@ -1,6 +1,6 @@
 #include "compare/ui/ListingView.h"
 
-#include "core/CodePage.h"
+#include "compare/Compare.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -76,8 +76,9 @@ QString ListingView::toPlainText() const
     return Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-bool ListingView::WriteSjis(QIODevice& out) const
+bool ListingView::WriteSjis(QIODevice& out, bool displayColumns) const
 {
+    QByteArray part;
     for (qsizetype from = 0; from < text_.size();) {
         qsizetype to = std::min(text_.size(), from + kWritePart);
         // Cut after a line end, never inside a character.
@@ -86,7 +87,9 @@ bool ListingView::WriteSjis(QIODevice& out) const
             if (lf >= from)
                 to = lf + 1;
         }
-        const QByteArray part = ToSjis(QString::fromUtf8(text_.constData() + from, to - from));
+        part.resize(0);
+        AppendCompareListingSjis(part, QString::fromUtf8(text_.constData() + from, to - from),
+                                 displayColumns);
         if (out.write(part) != part.size())
             return false;
         from = to;

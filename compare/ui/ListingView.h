@@ -27,8 +27,9 @@ public:
     // The text as the box shows it: lines separated by LF.
     QString toPlainText() const;
     bool IsEmpty() const { return text_.isEmpty(); }
-    // Writes the text in Shift_JIS, a part at a time; false when a write fails.
-    bool WriteSjis(QIODevice& out) const;
+    // Writes the text in Shift_JIS, a part at a time, as AppendCompareListingSjis writes a
+    // listing; false when a write fails.
+    bool WriteSjis(QIODevice& out, bool displayColumns = false) const;
     // The first line on screen (0-based).
     qint64 TopLine() const;
     void ScrollToStart();

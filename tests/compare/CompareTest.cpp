@@ -1,5 +1,6 @@
 #include "compare/Compare.h"
 #include "core/CodePage.h"
+#include "core/DisplayWidth.h"
 #include "core/TextForm.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 // Failures show the text, not its code units.
 QT_BEGIN_NAMESPACE
@@ -443,6 +446,180 @@ TEST_F(CompareTest, DisplayColumnRows)
     }
 }
 
+// The listing as a file holds it: each character through the code-page converter; with
+// `columns`, one that becomes "?" but shows two columns wide followed by a blank.
+QByteArray ListingBytes(const QString& text, bool columns = false)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        const QStringView c = QStringView(text).mid(i, units);
+        const QByteArray bytes = ToSjis(c);
+        out += bytes;
+        if (columns && bytes == "?" && c != u"?" && TextColumns(c) == 2)
+            out += ' ';
+        i += units;
+    }
+    return out;
+}
+
+// The Shift_JIS listing copies the bytes of lines that pass unchanged and cuts their rows on
+// bytes: it must be the text listing's bytes, for lines at the cut width with a double-byte
+// character on the edge, tabs, half-width katakana, characters Shift_JIS writes otherwise
+// or lacks, broken sequences, pieces of long lines, in both kinds of file and every line end.
+TEST_F(CompareTest, ShiftJisListingIsTheTextListing)
+{
+    const QByteArray a70(70, 'a'), a71(71, 'a');
+    const QByteArray kanji = ToSjis(u"漢字");
+    QByteArray longSjis;
+    while (longSjis.size() < 5000)
+        longSjis += ToSjis(u"長い行ｶﾅ ");
+    const QList<QByteArray> sjisLines = {
+        a71 + kanji,
+        a70 + kanji,
+        a71 + "bc",
+        a70 + "bc",
+        QByteArray(72, 'x'),
+        QByteArray(73, 'x'),
+        "",
+        "ab\tc\t" + kanji.repeated(40),
+        QByteArray(69, 'x') + "\t" + kanji,
+        "\t\t\t",
+        QByteArray("\xB1\xB2\xDF").repeated(30),
+        QByteArray("\xED\x40") + 'a',  // NEC's twin of FA 5C
+        "abc\x81",
+        "\x81\x20x",
+        "\x80\xA0\xFD\xFE\xFF",
+        "\x1A\x1C\x7F",
+        longSjis,
+        "a\rb",
+        "\x81\x60\xF0\x40",
+        kanji.repeated(75),
+        a71 + "\xED\x40",
+    };
+    const QString long8 = QStringLiteral(u"長い行ｶﾅ ").repeated(400);
+    auto U8 = [](const char16_t* text) { return QString::fromUtf16(text).toUtf8(); };
+    const QList<QByteArray> utf8Lines = {
+        a71 + U8(u"漢"),
+        a70 + U8(u"漢字"),
+        U8(u"漢字").repeated(40),
+        U8(u"한국어").repeated(30),
+        U8(u"😀").repeated(10),
+        a71 + U8(u"😀"),
+        "e\xCC\x81",
+        U8(u"〜¢ｶﾀｶﾅ"),
+        "a\rb",
+        "x\ty\t" + U8(u"字").repeated(50),
+        long8.toUtf8(),
+        "",
+        a71 + "\xC3\xA9z",
+    };
+    // Broken sequences after the first 64 KiB, which decide that the file is UTF-8.
+    QList<QByteArray> brokenUtf8(800, U8(u"字の行 with ASCII ｶﾅ ").repeated(4));
+    brokenUtf8 += {"\xC0\x80", "\xE0\x8E\x91",          "\xC1\x81", "\x80x", "\xED\xA0\x80",
+                   "\xE6\xBC", a71 + "\xE6\xBC\xA2\xFF"};
+    // Old: the lines; new: every third changed, every fifth gone, a line after every seventh.
+    auto files = [](const QList<QByteArray>& lines, const QByteArray& end, bool lastEnded) {
+        QByteArray oldBytes, newBytes;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const bool last = k + 1 == lines.size();
+            const QByteArray e = last && !lastEnded ? QByteArray() : end;
+            oldBytes += lines[k] + e;
+            if (k % 5 != 4)
+                newBytes += (k % 3 == 1 ? "Z" + lines[k] : lines[k]) + e;
+            if (k % 7 == 6)
+                newBytes += "added " + lines[k] + end;
+        }
+        return std::pair{oldBytes, newBytes};
+    };
+    const struct {
+        const char* name;
+        const QList<QByteArray>& lines;
+    } kinds[] = {{"Shift_JIS", sjisLines}, {"UTF-8", utf8Lines}, {"broken UTF-8", brokenUtf8}};
+    for (const auto& kind : kinds)
+        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")})
+            for (const bool detect : {false, true})
+                for (const int width : {72, 43}) {
+                    SCOPED_TRACE(std::string(kind.name) + " end " + end.toHex().toStdString() +
+                                 (detect ? " detected" : " literal") + " width " +
+                                 std::to_string(width));
+                    const auto [oldBytes, newBytes] = files(kind.lines, end, width == 72);
+                    CompareOptions o;
+                    o.detect = detect;
+                    o.width = width;
+                    o.tabWidth = width == 72 ? 4 : 0;
+                    const CompareResult text = Run(oldBytes, newBytes, o);
+                    QByteArray bytes;
+                    CompareHooks hooks;
+                    hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+                    const CompareResult sjis = Run(oldBytes, newBytes, o, hooks);
+                    EXPECT_GT(text.changed + text.added + text.deleted, 0);
+                    EXPECT_EQ(sjis.listing, QString());
+                    EXPECT_EQ(bytes, ListingBytes(text.listing, detect));
+                }
+
+    // Five-digit line numbers.
+    QByteArray many, changed;
+    for (int n = 1; n <= 10010; ++n) {
+        const QByteArray line = ToSjis(u"行") + QByteArray::number(n) + "\r\n";
+        many += line;
+        changed += n % 4000 == 0 || n > 10000 ? "Z" + line : line;
+    }
+    const CompareResult text = Run(many, changed);
+    QByteArray bytes;
+    CompareHooks hooks;
+    hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+    Run(many, changed, {}, hooks);
+    EXPECT_EQ(text.changed, 12);
+    EXPECT_EQ(bytes, ListingBytes(text.listing));
+}
+
+// Every row of a listing measured in display columns is as many bytes wide in the file as the
+// window shows it columns wide: a character Shift_JIS lacks is saved as "?" and, when it
+// shows two columns wide, a blank. With detection off (a UTF-16 file) rows are measured in
+// Shift_JIS bytes and the "?" alone keeps them in line.
+TEST_F(CompareTest, SavedRowsLineUp)
+{
+    const QString a70(70, u'a');
+    const QString oldText = QStringLiteral(u"한국어 text\n") + a70 +
+                            QStringLiteral(u"한z\n😀 and 漢字\n") +
+                            QStringLiteral(u"한").repeated(50) + QStringLiteral("\nsame\n");
+    const QString newText =
+        QStringLiteral(u"한국어 text!\n") + a70 + QStringLiteral(u"😀z\n😀 and 漢字!\n") +
+        QStringLiteral(u"글").repeated(50) + QStringLiteral(u"\nsame\nadded 한글\n");
+    // UTF-8 with LF read in its form; UTF-16 with CR LF read as ever.
+    auto utf16 = [](QString text) {
+        return QByteArray("\xFF\xFE") + ToUtf16Le(text.replace(u'\n', QStringLiteral("\r\n")));
+    };
+    for (const bool detect : {true, false}) {
+        SCOPED_TRACE(detect ? "detected" : "literal");
+        const QByteArray oldBytes = detect ? oldText.toUtf8() : utf16(oldText);
+        const QByteArray newBytes = detect ? newText.toUtf8() : utf16(newText);
+        CompareOptions o;
+        o.detect = detect;
+        QByteArray bytes;
+        CompareHooks hooks;
+        hooks.appendSjis = [&bytes](QByteArrayView b) { bytes += b; };
+        const CompareResult r = Run(oldBytes, newBytes, o, hooks);
+        ASSERT_GT(r.changed, 0);
+        EXPECT_TRUE(bytes.contains('?'));
+        // A row alone (deleted), two side by side (changed), or one after the blank of the
+        // old side (added): 78 or 157 bytes.
+        static const QRegularExpression row(QStringLiteral("^ *(\\d{4}| {4})\\|"));
+        int rows = 0;
+        for (const QByteArray& line : bytes.split('\n')) {
+            const QByteArray text = line.chopped(line.endsWith('\r') ? 1 : 0);
+            if (!row.match(QString::fromLatin1(text)).hasMatch())
+                continue;
+            ++rows;
+            EXPECT_TRUE(text.size() == 78 || text.size() == 157) << text.toStdString();
+        }
+        EXPECT_EQ(rows, detect ? 7 : 5);  // in Shift_JIS bytes the two long lines fit one row
+    }
+}
+
 TEST_F(CompareTest, LineLimit)
 {
     QByteArray lines;
@@ -656,6 +833,67 @@ TEST(PairLinesTest, MinimalPairsALongestCommonSubsequence)
             ASSERT_EQ(pairs, expected) << "round " << round << (weak ? ", weak keys" : "");
         }
     }
+}
+
+// A search that goes past its cost limit cuts the files where it got furthest and goes on:
+// the pairing is still a common subsequence of equal lines in order, the closer to the
+// longest the higher the limit; below the limit it is the longest.
+TEST(PairLinesTest, MinimalCutsAnExpensiveSearch)
+{
+    QRandomGenerator gen(41);
+    std::map<int64_t, size_t> pairsAll, longestAll;
+    for (int round = 0; round < 60; ++round) {
+        const int distinct = 2 + int(gen.bounded(30));
+        auto make = [&] {
+            std::vector<QByteArray> lines(200 + gen.bounded(400));
+            for (QByteArray& l : lines)
+                l = QByteArray::number(gen.bounded(distinct));
+            return lines;
+        };
+        const std::vector<QByteArray> oldLines = make();
+        std::vector<QByteArray> newLines = make();
+        if (round % 3 == 0) {  // long runs in common between the differences
+            newLines = oldLines;
+            for (size_t k = 0; k < newLines.size(); k += 1 + gen.bounded(20))
+                newLines[k] = "x";
+        }
+        std::vector<uint64_t> oldKeys, newKeys;
+        for (const QByteArray& l : oldLines)
+            oldKeys.push_back(qHash(l));
+        for (const QByteArray& l : newLines)
+            newKeys.push_back(qHash(l));
+        auto equal = [&](LineNumber i, LineNumber j) {
+            return oldLines[size_t(i - 1)] == newLines[size_t(j - 1)];
+        };
+        const size_t longest = CommonLength(oldLines, newLines);
+        for (const int64_t limit : {1, 5, 40, 100000}) {
+            const std::vector<LineNumber> match =
+                PairLinesMinimal(oldKeys, newKeys, equal, {}, limit);
+            ASSERT_EQ(match.size(), newLines.size() + 1);
+            size_t pairs = 0;
+            LineNumber last = 0;
+            for (LineNumber j = 1; j <= LineNumber(newLines.size()); ++j) {
+                const LineNumber i = match[size_t(j)];
+                if (i == 0)
+                    continue;
+                ASSERT_GT(i, last) << "round " << round << ", limit " << limit;
+                ASSERT_TRUE(equal(i, j)) << "round " << round << ", limit " << limit;
+                last = i;
+                ++pairs;
+            }
+            if (limit == 100000) {
+                EXPECT_EQ(pairs, longest) << "round " << round;
+            } else {
+                pairsAll[limit] += pairs;
+                longestAll[limit] += longest;
+            }
+        }
+    }
+    // The pairs kept against the most there are (measured: 55 %, 82 % and 93 %; on 60,000
+    // lines against 60,000 cut every 4,096 edits, 99.6 %).
+    EXPECT_GE(double(pairsAll[1]), 0.5 * double(longestAll[1]));
+    EXPECT_GE(double(pairsAll[5]), 0.75 * double(longestAll[5]));
+    EXPECT_GE(double(pairsAll[40]), 0.9 * double(longestAll[40]));
 }
 
 TEST(PairLinesTest, MinimalStops)

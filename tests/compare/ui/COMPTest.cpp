@@ -276,6 +276,18 @@ private Q_SLOTS:
         out.open(QIODevice::WriteOnly);
         QVERIFY(view.WriteSjis(out));
         QCOMPARE(out.data(), ToSjis(text));
+        // Rows measured in display columns: a character Shift_JIS lacks that shows two
+        // columns wide is "?" and a blank.
+        ListingView wide;
+        wide.Append(QStringLiteral(u"0001|한 \U0001F600 漢 e\u0301|\r\n"));
+        QBuffer columns;
+        columns.open(QIODevice::WriteOnly);
+        QVERIFY(wide.WriteSjis(columns, true));
+        QCOMPARE(columns.data(), "0001|?  ?  " + ToSjis(u"漢") + " e?|\r\n");
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        QVERIFY(wide.WriteSjis(bytes));
+        QCOMPARE(bytes.data(), "0001|? ? " + ToSjis(u"漢") + " e?|\r\n");
         view.ScrollToStart();
         QCOMPARE(view.TopLine(), 0);
         view.Clear();
@@ -304,6 +316,40 @@ private Q_SLOTS:
                 QVERIFY(prompter.Messages().isEmpty());
                 QVERIFY(w.Listing().endsWith(QStringLiteral(u"削除 : 0000\r\n")));
             }
+        }
+    }
+
+    // The saved listing is what kolbran-tool compare -o writes: with detection, a character
+    // Shift_JIS lacks that shows two columns wide is saved as "?" and a blank, so that the
+    // file's rows line up as the window's do.
+    void SavedRowsLineUp()
+    {
+        // UTF-8 with LF, read in its form; UTF-16 with CR LF, read as ever (rows in Shift_JIS
+        // bytes).
+        auto utf16 = [](const char16_t* text) {
+            return QByteArray("\xFF\xFE") +
+                   ToUtf16Le(QString::fromUtf16(text) + QStringLiteral("\r\n"));
+        };
+        for (const bool detect : {true, false}) {
+            test::ScriptedPrompter prompter;
+            AppState state(prompter);
+            SetDetectsTextForm(state.settings, detect);
+            COMP w(state);
+            SetNames(
+                w,
+                Write("hangul.txt",
+                      detect ? QStringLiteral(u"한국어\n").toUtf8() : utf16(u"한국어")),
+                Write("hangeul.txt", detect ? QStringLiteral(u"한글\n").toUtf8() : utf16(u"한글")));
+            Click(w, "Command4");
+            prompter.fileNames.enqueue(Path("hangul_list.txt"));
+            prompter.answers.enqueue(MsgAnswer::Yes);  // the second time: replace the first
+            Click(w, "Command5");
+            const QByteArray saved = Read("hangul_list.txt");
+            const QByteArray left = detect ? "0001|? ? ? " + QByteArray(66, ' ') + "|"
+                                           : "0001|???" + QByteArray(69, ' ') + "|";
+            const QByteArray right = detect ? "0001|? ? " + QByteArray(68, ' ') + "|"
+                                            : "0001|??" + QByteArray(70, ' ') + "|";
+            QVERIFY2(saved.contains(left + ' ' + right + "\r\n"), saved.constData());
         }
     }
 
