@@ -307,8 +307,7 @@ void LogFile::ScanShowsLines(bool first)
         // The window answers while the scan goes on: no hourglass; the caret line is told.
         SetBusyCursor(false);
         SetTimer1Enabled(true);
-        // A file dropped on the text now is opened once the scan has stopped.
-        SetWindowDropTarget(false);
+        // A file dropped on the text (as on the window) is opened once the scan has stopped.
         SetTextDropTarget(true);
     }
     {
