@@ -248,6 +248,14 @@ void PlaceFoundLine(AppState& state, SearchView& view, LineNumber foundLine)
     const int64_t top = FoundLineTop(foundLine, ResultRow(state), p);
     state.doc.TopLine = top;
     view.SetScrollValue(ScrollValueForFoundLine(top, p));
+    // Where one scroll position spans more lines than a screen (a long document without the
+    // line limit), the position's own top line may leave the found line off the screen: the
+    // top line is then set exactly and the scroll bar follows it.
+    const int64_t shown = state.doc.TopLine;
+    if (foundLine < shown || foundLine >= shown + std::max(1, int(state.settings.LinesPerScreen))) {
+        state.doc.TopLine = top;
+        view.ShowTopLine();
+    }
 }
 
 void SelectHitFrom(AppState& state, SearchView& view, int k)

@@ -10,6 +10,7 @@
 #include "core/ui/WindowRegistry.h"
 #include "viewer/ScreenText.h"
 #include "viewer/Search.h"
+#include "viewer/Viewport.h"
 #include "viewer/ui/LogFile.h"
 #include "viewer/ui/SearchWindows.h"
 
@@ -224,6 +225,40 @@ private Q_SLOTS:
         // Now the whole file is searched.
         w.RunCommand(QStringLiteral("Down"));
         QCOMPARE(v.CaretRow(), Viewer::RowText(19990));
+    }
+
+    // Past a million lines one scroll position spans more lines than a screen: a line found
+    // while the scan goes on is shown all the same, at the searches' row.
+    void foundLineShownWhereAPositionSpansMoreThanAScreen()
+    {
+        Viewer v;
+        LogFile& w = *v.window;
+        constexpr int total = 1200000, needle = 1050000;
+        QByteArray bytes;
+        bytes.reserve(total * 12);
+        for (int n = 1; n <= total; ++n)
+            bytes += "row " + QByteArray::number(n) + (n == needle ? " needle\n" : "\n");
+        QFile f(v.path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        v.state.settings.SearchResultRow = 5;
+        QString found;
+        int64_t count = 0, top = 0;
+        w.ScanStepHook = [&] {
+            if (count > 0 || v.state.doc.LineCount < 1100000)
+                return;
+            count = v.state.doc.LineCount;
+            v.state.SearchString = QStringLiteral("needle");
+            w.RunCommand(QStringLiteral("Down"));
+            found = v.CaretRow();
+            top = v.Top();
+        };
+        w.OpenPath(v.path);
+        QVERIFY(count > 0 && count < total);
+        QVERIFY(PossibleTopLines(count, v.Lines()) / kScrollLimit > v.Lines());
+        QCOMPARE(found, QStringLiteral("row 1050000 needle"));
+        QCOMPARE(top, int64_t(needle - 5 + 1));
     }
 
     // A close while a run of its own goes on (a search the user started) is not lost when that
