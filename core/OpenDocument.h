@@ -18,7 +18,11 @@ struct OpenDocument {
     FileOffset FileLength = 0;     // 64-bit: files of 2 GiB and more
     QDateTime FileTimestamp;
     LineNumber LineCount = 0;
-    int64_t TopLine = 0;           // first line shown; the running position while indexing
+    int64_t TopLine = 0;           // first line shown
+    int64_t ScanPosition = 0;      // where the scan has got to (1-based; -1 at the end)
+    // The scan showed lines 1..LineCount while it went on and the user may have moved: the
+    // view is kept when it ends.
+    bool ShownWhileScanning = false;
     bool IsUtf16 = false;          // the file begins with FF FE
     TextForm Form;                 // encoding and line end, decided at open (core/TextForm.h)
     bool LineInputMode = false;    // indexed by the line-by-line reader

@@ -158,7 +158,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
     int64_t blockLength = 0;
     int64_t fileLength = file->size();
 
-    doc.TopLine = 1;
+    doc.ScanPosition = 1;
     int64_t i = 1;
     if (!resume)
         index.Set(1, 1);
@@ -181,6 +181,10 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
     uint8_t isoState = 0;                     // ISO-2022-JP: the state where a cut piece starts
     const bool showPercent = HasNoLineLimit(state.settings) && !resume;
     int shownPercent = -1;
+    // Without the line limit the window shows, scrolls and searches the lines indexed while
+    // the scan goes on: LineCount grows with the scan from the first screen on.
+    const bool viewing = showPercent && !quiet && fromLine <= 1 && host.ShowsLinesWhileScanning();
+    doc.ShownWhileScanning = false;
     const auto takeForm = [&] {
         fastForm = !doc.IsUtf16;
         endLength = TerminatorLength(doc.Form);
@@ -193,7 +197,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
         untilStatus = (interval - i % interval) % interval + 1;
         s = index.Get(fromLine);
         index.Set(fromLine, s);
-        doc.TopLine = s;
+        doc.ScanPosition = s;
         if (fastForm)
             pairs.emplace(*file, s - 1, endByte);
     };
@@ -202,7 +206,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
         resumeAt();
     }
 
-    while (doc.TopLine != -1 && doc.File.get() == file && state.BusyFlag) {
+    while (doc.ScanPosition != -1 && doc.File.get() == file && state.BusyFlag) {
         if (pairs) {
             // The lines up to the next one at which something happens (progress, the first
             // screen, a limit) go in one batch; that line takes the step below.
@@ -221,7 +225,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                                                       append.Add(start + 1);
                                                   });
                 untilStatus -= i - before;
-                doc.TopLine = s;
+                doc.ScanPosition = s;
                 if (i > before) {
                     slowRun = false;
                     isoState = 0;
@@ -263,7 +267,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
             const int64_t c = std::min({remaining, int64_t(kChunkSize), available});
             if (c < 1) {
                 IndexedTailOf(state).scanned = fileLength;
-                doc.TopLine = -1;
+                doc.ScanPosition = -1;
                 break;
             }
             const auto* p = reinterpret_cast<const uint8_t*>(block.data() + (s - blockStart));
@@ -308,7 +312,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
             }
         }
 
-        doc.TopLine = next;
+        doc.ScanPosition = next;
         if (next == s)
             break;
 
@@ -325,32 +329,47 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
                     host.SetStatusPanel(1, QStringLiteral(u"ファイルを読み込み中です。 %1%").arg(percent));
                 }
             }
+            if (doc.ShownWhileScanning) {
+                // Lines 1..i-1 have their ends; line i's end is not settled yet (a cut may
+                // move it back by one byte).
+                doc.LineCount = LineNumber(i - 1);
+                host.ScanShowsLines(false);
+            }
             YieldToEventLoop();
             if (doc.File.get() != file)
                 return false;
         }
 
         if (splitBack)
-            doc.TopLine -= 1;
+            doc.ScanPosition -= 1;
 
         ++i;
-        index.Set(i, doc.TopLine);
+        index.Set(i, doc.ScanPosition);
 
         if (i == kFirstScreenLine && !quiet && !resume) {
-            const int64_t savedTop = doc.TopLine;
-            const LineNumber savedCount = doc.LineCount;
-            doc.TopLine = 1;
-            doc.LineCount = LineNumber(kFirstScreenLine - 1);
-            host.DrawScreen();
-            if (doc.File.get() != file)
-                return false;
-            doc.TopLine = savedTop;
-            doc.LineCount = savedCount;
+            if (viewing) {
+                // From here on the lines indexed are the document's while the scan goes on.
+                doc.LineCount = LineNumber(kFirstScreenLine - 1);
+                doc.ShownWhileScanning = true;
+                host.ScanShowsLines(true);
+                if (doc.File.get() != file)
+                    return false;
+            } else {
+                const int64_t savedTop = doc.TopLine;
+                const LineNumber savedCount = doc.LineCount;
+                doc.TopLine = 1;
+                doc.LineCount = LineNumber(kFirstScreenLine - 1);
+                host.DrawScreen();
+                if (doc.File.get() != file)
+                    return false;
+                doc.TopLine = savedTop;
+                doc.LineCount = savedCount;
+            }
         }
 
         if (limited && i == LineIndex::kMemoryCapacity) {
             // A file of exactly 1,000,000 lines ends here: nothing is left out.
-            if (doc.TopLine > file->size())
+            if (doc.ScanPosition > file->size())
                 break;
             if (!quiet)
                 host.SetStatusPanel(4, LinesText(LineIndex::kMaxMemoryLines));
@@ -361,7 +380,7 @@ bool ScanChunks(AppState& state, ViewerHost& host, QFile* file, LineNumber fromL
         }
         if (i == std::numeric_limits<LineNumber>::max())
             break;
-        s = doc.TopLine;
+        s = doc.ScanPosition;
     }
     doc.LineCount = LineNumber(i - 1);
     return true;
@@ -379,13 +398,13 @@ bool ScanLines(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLi
     int64_t i;
     if (fromLine > 0) {
         i = fromLine;
-        doc.TopLine = index.Get(i);
+        doc.ScanPosition = index.Get(i);
     } else {
         i = 1;
-        doc.TopLine = 1;
+        doc.ScanPosition = 1;
         index.Set(1, 1);
     }
-    TextLineReader reader(*file, doc.TopLine);
+    TextLineReader reader(*file, doc.ScanPosition);
     bool stoppedEarly = false;
     bool readAny = false;
     for (;;) {
@@ -409,9 +428,9 @@ bool ScanLines(AppState& state, ViewerHost& host, QFile* file, LineNumber fromLi
             if (doc.File.get() != file)
                 return false;
         }
-        doc.TopLine = reader.Position();
+        doc.ScanPosition = reader.Position();
         ++i;
-        index.Set(i, doc.TopLine);
+        index.Set(i, doc.ScanPosition);
     }
     if (stoppedEarly) {
         // The current line's end is not known: it is not part of the index.
@@ -709,6 +728,8 @@ void ResetDocumentState(AppState& state)
     doc.DocumentName.clear();
     doc.LineCount = 0;
     doc.TopLine = 0;
+    doc.ScanPosition = 0;
+    doc.ShownWhileScanning = false;
     doc.LineBuffer.clear();
     doc.IsUtf16 = false;
     doc.Form = TextForm();
@@ -746,7 +767,9 @@ bool PrOpen2(AppState& state, ViewerHost& host, const QString& name, LineNumber 
         if (!doc.LineInputMode && scanned >= 0 && scanned < doc.FileLength)
             doc.FileLength = scanned;
         doc.FileTimestamp = QFileInfo(doc.File->fileName()).lastModified();
-        doc.TopLine = 1;
+        // A view the user moved while the scan showed the lines stays where it is.
+        if (!doc.ShownWhileScanning)
+            doc.TopLine = 1;
         RememberIndexedTail(state);
         if (!quiet) {
             host.SetStatusPanel(1, DocumentCodeName(doc));

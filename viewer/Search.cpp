@@ -245,11 +245,10 @@ void PlaceFoundLine(AppState& state, SearchView& view, LineNumber foundLine)
     state.doc.TopLine = top;
     const int value = ScrollValueForFoundLine(top, p);
     // One scroll position spans many lines of a long file, and the position's own top line
-    // may leave the found line off the screen: without the line limit the top line is then
-    // set exactly and the scroll bar follows it.
+    // may leave the found line off the screen: the top line is then set exactly and the
+    // scroll bar follows it.
     const int64_t shown = TopLineFromScrollMove(value, p);
-    if (HasNoLineLimit(state.settings) &&
-        (foundLine < shown || foundLine >= shown + state.settings.LinesPerScreen)) {
+    if (foundLine < shown || foundLine >= shown + std::max(1, int(state.settings.LinesPerScreen))) {
         view.ShowTopLine();
         return;
     }

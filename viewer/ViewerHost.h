@@ -32,6 +32,13 @@ public:
     // Puts the scroll bar where the document's TopLine lies (without deriving the top line
     // back from it) and redraws the screen once.
     virtual void ScrollToTopLine() {}
+    // Whether the window shows a document while its scan goes on (its own opening of a
+    // document without the line limit): the loader then makes lines 1..LineCount the
+    // document's from the first screen on and tells each step of the scan.
+    virtual bool ShowsLinesWhileScanning() const { return false; }
+    // Lines 1..LineCount are indexed and may be shown, scrolled and searched while the scan
+    // goes on; `first` at the first screen (TopLine is the user's from then on).
+    virtual void ScanShowsLines(bool first) { (void)first; }
     // The hourglass pointer while a file is read.
     virtual void SetBusyCursor(bool busy) { (void)busy; }
 };

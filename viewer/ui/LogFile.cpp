@@ -347,13 +347,21 @@ void LogFile::RunsChanged(bool going)
             }
         return;
     }
+    viewingScan_ = false;
+    scanLive_.clear();
     const QMap<QAction*, bool> held = std::exchange(runHeld_, {});
     for (auto it = held.constBegin(); it != held.constEnd(); ++it)
         it.key()->setEnabled(it.value());
     if (closeAfterRun_) {
         closeAfterRun_ = false;
+        pendingClose_ = false;
         pendingDrop_.clear();
         QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (std::exchange(pendingClose_, false)) {
+        pendingDrop_.clear();
+        QTimer::singleShot(0, this, [this] { CloseDocument(); });
         return;
     }
     if (!pendingDrop_.isEmpty()) {

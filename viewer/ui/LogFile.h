@@ -59,6 +59,12 @@ public:
     void SetScrollLargeChange(int lines) override;
     void SetBusyCursor(bool busy) override;
     void ScrollToTopLine() override;
+    bool ShowsLinesWhileScanning() const override { return scanning_; }
+    void ScanShowsLines(bool first) override;
+
+    // Runs after each step of a scan that shows the document while it goes on, before the
+    // scan lets events through: tests act there in the middle of a scan.
+    std::function<void()> ScanStepHook;
 
     // --- the viewport ---
     void DispR();
@@ -242,6 +248,15 @@ private:
     bool unloaded_ = false;
     bool windowDropTarget_ = true;
     bool scanning_ = false;       // this window's own scan of a document is the run going on
+    // The scan shows the lines indexed so far: the commands that only look at the document
+    // work on them meanwhile (the others stay held until the scan ends).
+    bool viewingScan_ = false;
+    QSet<QAction*> scanLive_;     // held for afterwards, yet enabled or disabled meanwhile too
+    bool pendingClose_ = false;   // ファイルを閉じる during the scan: closed once it has stopped
+    // The commands that work while the scan shows the document, by item name.
+    bool ViewingDuringScan(const QString& item) const;
+    // At the first screen of the scan: the viewing commands on, every other one held.
+    void AllowViewingDuringScan();
     bool closeAfterRun_ = false;  // the window was closed during a run: close when it ends
     // The menu bar's menus while a run goes on: disabled, with the state each should have
     // afterwards (the run may open a document, which enables them).

@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QToolBar>
 
 #include <set>
 
@@ -153,11 +156,21 @@ void LogFile::RouteCommands()
 {
     for (CommandRow& row : LogFileCommandTable::Rows(*this)) {
         const QString item = QString::fromLatin1(row.item);
-        auto run = [this, f = row.run] {
+        auto run = [this, item, f = row.run] {
             // While a run goes on the menus and toolbar are disabled; a shortcut or a
-            // direct call waits too, so that runs never nest.
-            if (RunGoing(state_))
-                return;
+            // direct call waits too, so that runs never nest. The one exception is this
+            // window's scan of the document it already shows: the commands that only look
+            // at it run on the lines indexed so far, the scan waiting meanwhile.
+            if (RunGoing(state_)) {
+                if (!ViewingDuringScan(item))
+                    return;
+                if (item == QLatin1String("Menu_File_Close")) {
+                    // Closed once the scan has stopped, as a file dropped meanwhile is opened.
+                    pendingClose_ = true;
+                    state_.BusyFlag = false;
+                    return;
+                }
+            }
             try {
                 f(*this);
             } catch (const RuntimeError& e) {
@@ -246,16 +259,76 @@ void LogFile::SetItemEnabled(const QString& name, bool enabled)
 void LogFile::SetActionEnabled(QAction* action, bool enabled)
 {
     const auto held = runHeld_.find(action);
-    if (held != runHeld_.end())
+    if (held != runHeld_.end()) {
         *held = enabled;  // applied when the run has ended
-    else
-        action->setEnabled(enabled);
+        if (!scanLive_.contains(action))
+            return;
+    }
+    action->setEnabled(enabled);
 }
 
 void LogFile::SetButtonEnabled(const QString& key, bool enabled)
 {
     if (QAction* button = buttons_.value(key))
-        button->setEnabled(enabled && IsAvailable(buttonItems_.value(key)));
+        SetActionEnabled(button, enabled && IsAvailable(buttonItems_.value(key)));
+}
+
+namespace {
+
+// What works while the scan shows the document: looking at it (scrolling needs no command),
+// searching it, going to a line, copying, and closing it or the window.
+const QSet<QString>& ViewingItems()
+{
+    static const QSet<QString> items{
+        QStringLiteral("Menu_File"),      QStringLiteral("Menu_Edit"),
+        QStringLiteral("Menu_File_Close"), QStringLiteral("Menu_File_Quit"),
+        QStringLiteral("Menu_Edit_Copy"), QStringLiteral("Menu_Sea_Sea"),
+        QStringLiteral("Menu_Sea_Down"),  QStringLiteral("Menu_Sea_Up"),
+        QStringLiteral("Menu_Edit_Goto")};
+    return items;
+}
+
+}  // namespace
+
+bool LogFile::ViewingDuringScan(const QString& item) const
+{
+    // Only the scan itself may be going on: a search started meanwhile is a run of its own.
+    return viewingScan_ && scanning_ && state_.RunsGoing == 1 && ViewingItems().contains(item);
+}
+
+void LogFile::AllowViewingDuringScan()
+{
+    viewingScan_ = true;
+    // Every action touched is held, so that the run's end gives each the state the open
+    // left it; the viewing ones are live meanwhile, the others off.
+    auto hold = [this](QAction* action, bool viewing) {
+        if (!runHeld_.contains(action))
+            runHeld_.insert(action, action->isEnabled());
+        if (viewing)
+            scanLive_.insert(action);
+        else
+            action->setEnabled(false);
+    };
+    for (auto it = buttons_.constBegin(); it != buttons_.constEnd(); ++it)
+        hold(it.value(), ViewingItems().contains(buttonItems_.value(it.key())));
+    for (const char* name : {"Menu_File", "Menu_Edit"}) {
+        hold(items_.value(QString::fromLatin1(name)), true);
+        const auto* menu = menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator())
+                hold(item, ViewingItems().contains(item->objectName()));
+    }
+    // The states they have for an open document.
+    const bool searched = !state_.SearchString.isEmpty();
+    for (const char* name : {"Menu_File", "Menu_Edit", "Menu_File_Close", "Menu_File_Quit",
+                             "Menu_Edit_Copy", "Menu_Sea_Sea", "Menu_Edit_Goto"})
+        SetItemEnabled(QString::fromLatin1(name), true);
+    SetItemEnabled(QStringLiteral("Menu_Sea_Down"), searched);
+    SetItemEnabled(QStringLiteral("Menu_Sea_Up"), searched);
+    for (auto it = buttons_.constBegin(); it != buttons_.constEnd(); ++it)
+        if (ViewingItems().contains(buttonItems_.value(it.key())))
+            SetButtonEnabled(it.key(), true);
+    Toolbar1->setEnabled(true);
 }
 
 void LogFile::ApplyAvailability()

@@ -102,12 +102,19 @@ void LogFile::AfterOpen()
     EnableForDocument();
     Text1->setEnabled(true);
     const int maximum = ScrollMaximum(doc.LineCount, state_.settings.LinesPerScreen);
+    // Shown while the scan went on, the view stays where the user took it (the screen holds
+    // the same lines, the caret and a selection stay).
+    const bool keepView = doc.ShownWhileScanning;
     suppressRedraw_ = true;
     VScroll1->setRange(1, maximum);
-    VScroll1->setValue(1);
+    if (keepView) {
+        SyncScrollBar();
+    } else {
+        VScroll1->setValue(1);
+        doc.TopLine = 1;
+    }
     suppressRedraw_ = false;
-    lastScrollValue_ = 1;
-    doc.TopLine = 1;
+    lastScrollValue_ = VScroll1->value();
     SetWindowDropTarget(false);
     SetTextDropTarget(true);
     if (doc.IsUtf16 || doc.Form.IsUtf8()) {
@@ -127,7 +134,8 @@ void LogFile::AfterOpen()
     // Wide enough for the document's widest line number ("1000000:").
     listWidth_ = LineNumberListWidth();
     LayOutWidths();
-    DispR();
+    if (!keepView)
+        DispR();
 }
 
 void LogFile::ResetToNoDocument(bool keepTextEnabled)
@@ -227,7 +235,8 @@ void LogFile::CommonOpen()
     scanning_ = false;
     if (state_.doc.HasFile()) {
         AddRecent();
-        DispR();
+        if (!state_.doc.ShownWhileScanning)
+            DispR();
     }
     LayOutWidths();
 }

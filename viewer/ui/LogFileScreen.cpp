@@ -293,6 +293,45 @@ void LogFile::ScrollToTopLine()
     DispR();
 }
 
+// --- the scan that shows the document while it goes on ---
+
+void LogFile::ScanShowsLines(bool first)
+{
+    OpenDocument& doc = state_.doc;
+    const int lines = std::max(1, int(state_.settings.LinesPerScreen));
+    if (first) {
+        AllowViewingDuringScan();
+        doc.TopLine = 1;
+        Text1->setEnabled(true);
+        VScroll1->setEnabled(true);
+        // The window answers while the scan goes on: no hourglass; the caret line is told.
+        SetBusyCursor(false);
+        SetTimer1Enabled(true);
+        // A file dropped on the text (as on the window) is opened once the scan has stopped.
+        SetTextDropTarget(true);
+    }
+    {
+        // The range grows with the count; the top line stays, its position moves with it.
+        const QSignalBlocker blocker(VScroll1);
+        VScroll1->setRange(1, ScrollMaximum(doc.LineCount, lines));
+        VScroll1->setPageStep(std::max(1, ScrollLargeChange(doc.LineCount, lines)));
+    }
+    SyncScrollBar();
+    if (first) {
+        listWidth_ = LineNumberListWidth();
+        LayOutWidths();
+        DispR();
+    } else if (VScroll1->isHidden() == (doc.LineCount > lines)) {
+        LayOutWidths();  // the scroll bar appears
+    }
+    // A run started meanwhile (a search) gives the scan back its flag when it ends: a close
+    // or another file asked for stops the scan all the same.
+    if (closeAfterRun_ || pendingClose_ || !pendingDrop_.isEmpty())
+        state_.BusyFlag = false;
+    if (ScanStepHook)
+        ScanStepHook();
+}
+
 // --- auto-scroll ---
 
 bool LogFile::AutoScrollRunning() const
