@@ -567,12 +567,6 @@ private:
     QString sepAdd_, sepDel_, sepBefore_, sepAfter_, sepPlain_, blank_;
 };
 
-TextForm FileTextForm(const QString& path)
-{
-    auto file = OpenFile(path, QIODevice::ReadOnly);
-    return ReadTextForm(*file, true);
-}
-
 bool StartsWithMark(const QString& path)
 {
     auto file = OpenFile(path, QIODevice::ReadOnly);
@@ -992,8 +986,8 @@ CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
         std::optional<TextForm> oldForm, newForm;
         CompareKeyMode mode;
         if (options.detect) {
-            oldForm = FileTextForm(oldPath);
-            newForm = FileTextForm(newPath);
+            oldForm = ReadTextForm(oldPath, true);
+            newForm = ReadTextForm(newPath, true);
         }
         if (oldForm && !(oldForm->IsLiteral() && newForm->IsLiteral()))
             mode = oldForm->encoding == newForm->encoding && oldForm->lineEnd == newForm->lineEnd
