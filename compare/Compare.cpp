@@ -1060,12 +1060,6 @@ private:
     QByteArray sepPlainBytes_, blankBytes_;
 };
 
-TextForm FileTextForm(const QString& path)
-{
-    auto file = OpenFile(path, QIODevice::ReadOnly);
-    return ReadTextForm(*file, true);
-}
-
 bool StartsWithMark(const QString& path)
 {
     auto file = OpenFile(path, QIODevice::ReadOnly);
@@ -1493,8 +1487,8 @@ CompareResult CompareFiles(const QString& oldPath, const QString& newPath,
         std::optional<TextForm> oldForm, newForm;
         CompareKeyMode mode;
         if (options.detect) {
-            oldForm = FileTextForm(oldPath);
-            newForm = FileTextForm(newPath);
+            oldForm = ReadTextForm(oldPath, true);
+            newForm = ReadTextForm(newPath, true);
         }
         if (oldForm && !(oldForm->IsLiteral() && newForm->IsLiteral()))
             mode = oldForm->encoding == newForm->encoding && oldForm->lineEnd == newForm->lineEnd

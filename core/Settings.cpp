@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -957,12 +960,104 @@ int DeleteRuleCapacity(const QString& datPath)
     return int(RuleRecords(ReadWholeFile(datPath, false)).size());
 }
 
+namespace {
+
+// Keys Shift_JIS cannot hold (Hangul, emoji, a character whose Shift_JIS form reads back as
+// another) are kept whole in KOLBRAN.KEY beside KOLBRAN.DAT, a UTF-8 JSON file:
+//   {"rules": [{"rule": 3, "count": 2, "key": "한국어"}]}
+// The rule's record in KOLBRAN.DAT holds the key as always ("?" for what Shift_JIS lacks),
+// so the record layout, older readers and every key Shift_JIS holds keep their bytes. An
+// entry is used only while its record still holds that key's Shift_JIS bytes and its
+// count: a record rewritten by a program that knows nothing of the side file wins.
+QString RuleKeysPath(const QString& datPath)
+{
+    const QFileInfo dat(datPath);
+    return dat.dir().filePath(dat.completeBaseName() + QStringLiteral(".KEY"));
+}
+
+bool KeyFitsRecord(const QString& key, const QByteArray& record)
+{
+    QByteArray stored = record.left(48);
+    stored.replace('\0', ' ');  // zero bytes (a file cut short) read as blanks
+    return !key.isEmpty() && RightTrimmed(key) == key && ToSjis(key).size() <= 48 &&
+           FixedSjis(key, 48) == stored;
+}
+
+struct SideKey {
+    int rule;  // 1-based
+    int count;
+    QString key;
+};
+
+// The entries of the side file; none when it is absent, not a regular file or damaged.
+QList<SideKey> ReadRuleKeys(const QString& datPath)
+{
+    const QString path = RuleKeysPath(datPath);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > 1024 * 1024)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    QList<SideKey> keys;
+    for (const QJsonValue& v : doc.object().value(QStringLiteral("rules")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const int rule = o.value(QStringLiteral("rule")).toInt(0);
+        const int count = o.value(QStringLiteral("count")).toInt(-1);
+        const QJsonValue key = o.value(QStringLiteral("key"));
+        if (rule >= 1 && key.isString())
+            keys.append({rule, count, key.toString()});
+    }
+    return keys;
+}
+
+// Rewrites the side file with the keys of `rules` that Shift_JIS cannot hold, and the
+// entries of older rules beyond them that their records still match; removes it when none
+// is left.
+void WriteRuleKeys(const QString& datPath, const QList<DeleteRule>& rules,
+                   const QList<QByteArray>& records)
+{
+    QJsonArray entries;
+    const auto add = [&](int rule, int count, const QString& key) {
+        QJsonObject o;
+        o.insert(QStringLiteral("rule"), rule);
+        o.insert(QStringLiteral("count"), count);
+        o.insert(QStringLiteral("key"), key);
+        entries.append(o);
+    };
+    for (qsizetype k = 0; k < rules.size(); ++k)
+        if (DecodeDeleteRule(EncodeDeleteRule(rules[k])).key != rules[k].key)
+            add(int(k + 1), rules[k].count, rules[k].key);
+    for (const SideKey& old : ReadRuleKeys(datPath))
+        if (old.rule > rules.size() && old.rule <= records.size() &&
+            KeyFitsRecord(old.key, records[old.rule - 1]) &&
+            DecodeDeleteRule(records[old.rule - 1]).count == old.count)
+            add(old.rule, old.count, old.key);
+    const QString path = RuleKeysPath(datPath);
+    if (entries.isEmpty()) {
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            throw RuntimeError(Err::PermissionDenied, path);
+        return;
+    }
+    QJsonObject top;
+    top.insert(QStringLiteral("rules"), entries);
+    WriteWholeFile(path, QJsonDocument(top).toJson(QJsonDocument::Indented));
+}
+
+}  // namespace
+
 QList<DeleteRule> ReadDeleteRules(const QString& datPath, int count)
 {
     const QList<QByteArray> records = RuleRecords(ReadWholeFile(datPath, false));
     QList<DeleteRule> rules;
     for (qsizetype k = 0; k < std::min<qsizetype>(count, records.size()); ++k)
         rules.append(DecodeDeleteRule(records[k]));
+    if (!rules.isEmpty())
+        for (const SideKey& side : ReadRuleKeys(datPath))
+            if (side.rule <= rules.size() && side.count == rules[side.rule - 1].count &&
+                KeyFitsRecord(side.key, records[side.rule - 1]))
+                rules[side.rule - 1].key = side.key;
     return rules;
 }
 
@@ -975,6 +1070,7 @@ void WriteDeleteRules(const QString& datPath, const QList<DeleteRule>& rules)
     for (qsizetype k = 0; k < rules.size(); ++k)
         file.replace(kRuleAreaStart + k * kRuleRecordSize, kRuleRecordSize, EncodeDeleteRule(rules[k]));
     WriteWholeFile(datPath, file);
+    WriteRuleKeys(datPath, rules, RuleRecords(file));
 }
 
 }  // namespace kolbran

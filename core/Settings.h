@@ -139,9 +139,12 @@ QByteArray EncodeDeleteRule(const DeleteRule& rule);
 DeleteRule DecodeDeleteRule(QByteArrayView record);
 // Number of rule records the file holds (the rules dialog's n).
 int DeleteRuleCapacity(const QString& datPath);
-// Rules 1..min(count, capacity) of KOLBRAN.DAT (either layout). Throws RuntimeError.
+// Rules 1..min(count, capacity) of KOLBRAN.DAT (either layout). A key Shift_JIS cannot hold
+// comes whole from KOLBRAN.KEY beside it while the record still matches it (else as the
+// record holds it, "?" for what Shift_JIS lacks). Throws RuntimeError.
 QList<DeleteRule> ReadDeleteRules(const QString& datPath, int count);
-// Writes `rules` as rules 1..n; records after n and the settings record are kept.
+// Writes `rules` as rules 1..n; records after n and the settings record are kept. Keys
+// Shift_JIS cannot hold are also written whole to KOLBRAN.KEY (removed when none is left).
 // Throws RuntimeError.
 void WriteDeleteRules(const QString& datPath, const QList<DeleteRule>& rules);
 

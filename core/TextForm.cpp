@@ -2,9 +2,13 @@
 #include "core/TextFormUtf8.h"
 
 #include "core/CodePage.h"
+#include "core/FileFacade.h"
+#include "core/RuntimeError.h"
 #include "core/TextFormCharacters.h"
 #include "core/ViewerSettings.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -466,6 +470,14 @@ TextForm ReadTextForm(QIODevice& file, bool detect)
     }
     file.seek(was);
     return detect ? DetectTextForm(sample) : LiteralTextForm(sample);
+}
+
+TextForm ReadTextForm(const QString& path, bool detect)
+{
+    const QFileInfo info(FromNativeSeparators(path));
+    if (info.exists() && !info.isFile())
+        throw RuntimeError(Err::PathFileAccess, path);
+    return ReadTextForm(*OpenFile(path, QIODevice::ReadOnly), detect);
 }
 
 bool DetectsTextForm(const ViewerSettings& settings)

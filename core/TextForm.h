@@ -61,6 +61,10 @@ TextForm LiteralTextForm(QByteArrayView sample);
 // Reads the sample from the start of `file` (one read of at most 64 KiB; the position is
 // left where it was) and decides the form; `detect` false gives the literal form.
 TextForm ReadTextForm(QIODevice& file, bool detect);
+// The same for the file named `path`, opened as OpenFile opens it for reading (shared).
+// Only a regular file is looked into (opening a FIFO would wait for a writer): anything
+// else that exists throws RuntimeError 75, a file that cannot be opened OpenFile's error.
+TextForm ReadTextForm(const QString& path, bool detect);
 
 // The setting "文字コードと改行を自動判別する": on unless the user unchecked it. It is kept in
 // the record's reserved bytes at 142 ("0" off, blank or anything else on), so that the

@@ -1,5 +1,8 @@
 #include "fuzz/Harness.h"
 
+#include "core/TextForm.h"
+#include "viewer/LineLoader.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -40,6 +43,30 @@ void EnsureGuiApplication()
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
+}
+
+ViewerBench::ViewerBench(bool detect)
+{
+    state.SettingsFolder = ScratchFolder();
+    SetDetectsTextForm(state.settings, detect);
+}
+
+ViewerBench::~ViewerBench()
+{
+    ResetDocumentState(state);
+}
+
+void ViewerBench::Open(const QString& path)
+{
+    PrOpen(state, host, path);
+}
+
+std::vector<FileOffset> ViewerBench::LineStarts()
+{
+    std::vector<FileOffset> starts;
+    for (int64_t n = 1; n <= state.doc.LineCount + 1; ++n)
+        starts.push_back(GetLineStart(state, n));
+    return starts;
 }
 
 }  // namespace kolbran::fuzz

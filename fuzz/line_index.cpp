@@ -20,19 +20,11 @@ namespace {
 
 std::vector<FileOffset> FreshStarts(const QString& path, bool detect, bool noLimit)
 {
-    NonInteractivePrompter prompter;
-    AppState state(prompter);
-    state.SettingsFolder = fuzz::ScratchFolder();
-    state.settings.QuietLoad = 1;
-    SetDetectsTextForm(state.settings, detect);
-    SetNoLineLimit(state.settings, noLimit);
-    ViewerHost host;
-    PrOpen(state, host, path);
-    std::vector<FileOffset> starts;
-    for (int64_t n = 1; n <= state.doc.LineCount + 1; ++n)
-        starts.push_back(GetLineStart(state, n));
-    ResetDocumentState(state);
-    return starts;
+    fuzz::ViewerBench viewer(detect);
+    viewer.state.settings.QuietLoad = 1;
+    SetNoLineLimit(viewer.state.settings, noLimit);
+    viewer.Open(path);
+    return viewer.LineStarts();
 }
 
 }  // namespace
@@ -72,16 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QString path = fuzz::WriteScratchFile(QStringLiteral("grow.txt"), "", 0);
-    NonInteractivePrompter prompter;
-    AppState state(prompter);
-    state.SettingsFolder = fuzz::ScratchFolder();
+    fuzz::ViewerBench viewer(detect);
+    AppState& state = viewer.state;
     state.settings.QuietLoad = 1;
-    SetDetectsTextForm(state.settings, detect);
-    ViewerHost host;
     QFile writer(path);
     if (!writer.open(QIODevice::WriteOnly | QIODevice::Append))
         return 0;
-    PrOpen(state, host, path);
+    viewer.Open(path);
     qsizetype written = 0;
     while (written < bytes.size()) {
         seed = seed * 1103515245u + 12345u;
@@ -89,17 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         writer.write(bytes.constData() + written, piece);
         writer.flush();
         written += piece;
-        const AppendResult result = IndexAppended(state, host);
+        const AppendResult result = IndexAppended(state, viewer.host);
         fuzz::Check(result != AppendResult::Shrunk && result != AppendResult::Rewritten &&
                         result != AppendResult::Unchanged,
                     "an append not seen");
         if (result == AppendResult::Reopen)
-            PrOpen(state, host, path);
-        std::vector<FileOffset> starts;
-        for (int64_t n = 1; n <= state.doc.LineCount + 1; ++n)
-            starts.push_back(GetLineStart(state, n));
-        fuzz::Check(starts == FreshStarts(path, detect, true), "appended index differs");
+            viewer.Open(path);
+        fuzz::Check(viewer.LineStarts() == FreshStarts(path, detect, true),
+                    "appended index differs");
     }
-    ResetDocumentState(state);
     return 0;
 }

@@ -4,10 +4,8 @@
 #include "fuzz/Harness.h"
 
 #include "common/ReferenceLineScan.h"
-#include "core/AppState.h"
 #include "core/TextForm.h"
 #include "viewer/LineLoader.h"
-#include "viewer/ViewerHost.h"
 
 using namespace kolbran;
 
@@ -24,14 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QByteArray(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2)).repeated(repeat);
     const QString path = fuzz::WriteScratchFile(QStringLiteral("doc.txt"), bytes.constData(), size_t(bytes.size()));
 
-    NonInteractivePrompter prompter;
-    AppState state(prompter);
-    state.SettingsFolder = fuzz::ScratchFolder();
-    state.settings.LinesPerScreen = 32;
     // The chunk rules as they always were: Shift_JIS or UTF-16, CR LF.
-    SetDetectsTextForm(state.settings, false);
-    ViewerHost host;
-    PrOpen(state, host, path);
+    fuzz::ViewerBench viewer(false);
+    AppState& state = viewer.state;
+    state.settings.LinesPerScreen = 32;
+    viewer.Open(path);
     if (!state.doc.IsUtf16) {
         const std::vector<FileOffset> expected = test::ReferenceLineStarts(bytes);
         fuzz::Check(int64_t(state.doc.LineCount) + 1 == int64_t(expected.size()), "line count differs");
@@ -43,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadLine(state, n);
         fuzz::Check(state.doc.LineLength >= 0, "negative line length");
     }
-    ResetDocumentState(state);
     return 0;
 }

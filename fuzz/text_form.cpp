@@ -3,10 +3,8 @@
 // form's line end or cut on a full chunk; every line reads back under every display code.
 #include "fuzz/Harness.h"
 
-#include "core/AppState.h"
 #include "core/TextForm.h"
 #include "viewer/LineLoader.h"
-#include "viewer/ViewerHost.h"
 
 using namespace kolbran;
 
@@ -34,12 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString path =
         fuzz::WriteScratchFile(QStringLiteral("form.txt"), bytes.constData(), size_t(bytes.size()));
-    NonInteractivePrompter prompter;
-    AppState state(prompter);
-    state.SettingsFolder = fuzz::ScratchFolder();
+    fuzz::ViewerBench viewer(true);
+    AppState& state = viewer.state;
     state.settings.LinesPerScreen = 32;
-    ViewerHost host;
-    PrOpen(state, host, path);
+    viewer.Open(path);
     if (!bytes.isEmpty())
         fuzz::Check(state.doc.Form == DetectTextForm(bytes),
                     "the viewer's form is not the detected one");
@@ -84,6 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (form.IsUtf8())
         fuzz::Check(DecodeText(form, EncodeText(form, text)) == text,
                     "UTF-8 text does not come back");
-    ResetDocumentState(state);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/JapaneseCodes.h"
 #include "core/Numbers.h"
 #include "core/Prompter.h"
+#include "core/RuntimeError.h"
 #include "core/ToolProgress.h"
 #include "core/ToolRegistry.h"
 #include "viewer/DeleteRules.h"
@@ -53,17 +54,17 @@ const ToolSyntax kLineDeleteSyntax{{kFile, kFrom, kTo}, OutputOptions()};
 // The form of a regular file (the literal form when it cannot be read: the run then reports).
 TextForm FormOfFile(const AppState& state, const QString& path)
 {
-    if (!QFileInfo(FromNativeSeparators(path)).isFile())
+    try {
+        return ReadTextForm(path, DetectsTextForm(state.settings));
+    } catch (const RuntimeError&) {
         return {};
-    QFile f(FromNativeSeparators(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return ReadTextForm(f, DetectsTextForm(state.settings));
+    }
 }
 
 // The document as the main window holds it for a rewrite: named, open for reading,
-// its UTF-16 flag known. false (with the message shown) when it cannot be used.
-bool OpenForRewrite(AppState& state, const QString& file)
+// its form and UTF-16 flag known (`form`: the caller has read it already). false (with the
+// message shown) when it cannot be used.
+bool OpenForRewrite(AppState& state, const QString& file, const std::optional<TextForm>& form)
 {
     if (CheckFileExists(state, file))
         return false;
@@ -73,7 +74,7 @@ bool OpenForRewrite(AppState& state, const QString& file)
     }
     state.doc.DocumentName = file;
     // One look at the head gives the form and the UTF-16 mark.
-    state.doc.Form = FormOfFile(state, file);
+    state.doc.Form = form ? *form : FormOfFile(state, file);
     state.doc.IsUtf16 = state.doc.Form.IsUtf16();
     state.doc.File = OpenFile(file, QIODevice::ReadOnly, FileShare::Shared);
     state.doc.FileLength = state.doc.File->size();
@@ -91,10 +92,11 @@ bool OutputAllowed(AppState& state, const QString& file, const QString& output)
 }
 
 // The transform on FILE: in place (its guards and backup rule) or into OUT.
-int RunOn(ToolContext& context, const QString& file, const QString& output, TransformOptions options)
+int RunOn(ToolContext& context, const QString& file, const QString& output,
+          TransformOptions options, const std::optional<TextForm>& form = std::nullopt)
 {
     AppState& state = context.state;
-    if (!OpenForRewrite(state, file))
+    if (!OpenForRewrite(state, file, form))
         return 1;
     options.utf16 = state.doc.IsUtf16;
     options.form = state.doc.Form;
@@ -155,10 +157,13 @@ int RunSimple(ToolContext& c, const ToolArguments& a, TransformKind kind)
     o.wrapWidth = stored >= 2 && stored <= 256 ? stored : 80;
     if (kind == TransformKind::WordWrap)
         o.wrapWidth = int(a.Number("width", 2, 256, o.wrapWidth));
-    // Without --code a UTF-8 file is written in Shift_JIS.
-    if (kind == TransformKind::SaveCode && !a.IsSet(QStringLiteral("code")) &&
-        FormOfFile(c.state, a.Positional(0)).IsUtf8())
-        return RunOn(c, a.Positional(0), a.Value("o"), o);
+    // Without --code a UTF-8 file is written in Shift_JIS (its form, read here, is the one
+    // the rewrite uses).
+    if (kind == TransformKind::SaveCode && !a.IsSet(QStringLiteral("code"))) {
+        const TextForm form = FormOfFile(c.state, a.Positional(0));
+        if (form.IsUtf8())
+            return RunOn(c, a.Positional(0), a.Value("o"), o, form);
+    }
     if (kind == TransformKind::SaveCode && o.code == DisplayCode::Standard) {
         c.state.prompter.Message(QStringLiteral(u"標準値のままでは変換処理できません。"), MsgIcon::Warning,
                                  MsgButtons::Ok, QStringLiteral(u"変換処理"));

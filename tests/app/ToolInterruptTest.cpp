@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -109,6 +111,40 @@ void Exec(const std::vector<std::string>& args)
     _exit(127);
 }
 
+// Reads what waits on the pseudo-terminal `master` into `seen`, without waiting for more.
+void ReadWaiting(int master, std::string& seen)
+{
+    char buffer[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen.append(buffer, size_t(n));
+    }
+}
+
+// Reads the pseudo-terminal `master` into `seen` until `mark` is in it (true) or the program
+// on it ends first (false). Reading as it comes keeps the program from waiting on a full
+// terminal.
+bool WaitForOutput(pid_t pid, int master, std::string& seen, const char* mark)
+{
+    return WaitUntil(pid, [&] {
+        ReadWaiting(master, seen);
+        return seen.find(mark) != std::string::npos;
+    });
+}
+
+// Reads `fd` into `text` until the program closes it (a pseudo-terminal's master reads an
+// error then, a pipe its end).
+void ReadToEnd(int fd, std::string& text)
+{
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+}
+
 TEST(ToolProgressLine, ShowsShareAmountSpeedAndTimeLeft)
 {
     const struct {
@@ -157,27 +193,9 @@ TEST(ToolInterrupt, ProgressOnTerminalThenSigintKeepsOldTarget)
     if (pid == 0)
         Exec(args);
     std::string seen;
-    const bool progress = WaitUntil(pid, [&] {
-        char buffer[4096];
-        pollfd p{master, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            seen.append(buffer, size_t(n));
-        }
-        return seen.find('%') != std::string::npos;
-    });
-    EXPECT_TRUE(progress) << seen;
+    EXPECT_TRUE(WaitForOutput(pid, master, seen, "%")) << seen;
     kill(pid, SIGINT);
-    // Drain the terminal until the program closes it.
-    for (;;) {
-        char buffer[4096];
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        seen.append(buffer, size_t(n));
-    }
+    ReadToEnd(master, seen);
     EXPECT_EQ(ExitStatus(pid), 130);
     close(master);
     EXPECT_LT(seen.find('\r'), seen.find('%')) << seen;  // drawn from the line's start
@@ -225,10 +243,7 @@ TEST(ToolInterrupt, PipeGetsNoLineAndSignalsKeepOldTarget)
         EXPECT_TRUE(WaitUntil(pid, [&] { return Written(pid) >= c.before; })) << c.signal;
         kill(pid, c.signal);
         std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(err[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, size_t(n));
+        ReadToEnd(err[0], text);
         close(err[0]);
         EXPECT_EQ(ExitStatus(pid), c.status) << c.signal;
         // Today's messages only (the overwrite question --force answers), no progress line.
@@ -401,92 +416,170 @@ void ExpectLeftAsItWas(const QTemporaryDir& dir, const LongRun& run, const QStri
     }
 }
 
-TEST(ToolInterrupt, EveryLongRunShowsProgressOnATerminalAndStopsOnSigint)
+// A long run started in a folder of its own, its old target in place. The run is stopped
+// (SIGKILL) when it goes unless the test has seen its end.
+struct Started {
+    LongRun run;
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    QString target;
+    pid_t pid = -1;
+    int fd = -1;         // the pseudo-terminal's master, or the read end of standard error's pipe
+    std::string output;  // what it wrote there
+    int status = -1;     // its exit status once it has ended (1000 + signal when killed)
+
+    explicit Started(LongRun r) : run(std::move(r)) {}
+    Started(Started&& o) noexcept
+        : run(std::move(o.run)), dir(std::move(o.dir)), target(std::move(o.target)),
+          pid(std::exchange(o.pid, -1)), fd(std::exchange(o.fd, -1)), output(std::move(o.output)),
+          status(o.status)
+    {
+    }
+    Started& operator=(Started&&) = delete;
+    ~Started()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    // Whether it has ended (its status then kept), without waiting.
+    bool Ended()
+    {
+        int raw = 0;
+        if (pid <= 0 || waitpid(pid, &raw, WNOHANG) != pid)
+            return pid <= 0;
+        pid = -1;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+        return true;
+    }
+    // Waits for its end; its exit status.
+    int Finish()
+    {
+        if (pid > 0) {
+            status = ExitStatus(pid);
+            pid = -1;
+        }
+        return status;
+    }
+};
+
+enum class Output { Terminal, Pipe };
+
+// Every long run started at once: each must last over a second before it is stopped, and
+// side by side they take that second together. Standard error goes to a pseudo-terminal or
+// a pipe (standard output then to /dev/null).
+std::vector<Started> StartLongRuns(Output output)
 {
-    for (const LongRun& run : LongRuns()) {
-        SCOPED_TRACE(run.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString target = dir.filePath(QStringLiteral("old.out"));
-        if (run.hasTarget) {
-            QFile f(target);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    std::vector<Started> started;
+    for (LongRun& run : LongRuns()) {
+        Started& s = started.emplace_back(std::move(run));
+        if (!s.dir->isValid())
+            continue;
+        s.target = s.dir->filePath(QStringLiteral("old.out"));
+        if (s.run.hasTarget) {
+            QFile f(s.target);
+            if (!f.open(QIODevice::WriteOnly))
+                continue;
             f.write("old bytes\r\n");
         }
-        const auto args = ToolArgs(dir, run.setUp(dir), target);
-        int master = -1;
-        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-            Exec(args);
-        std::string seen;
-        const bool drawn = WaitUntil(pid, [&] {
-            char buffer[4096];
-            pollfd p{master, POLLIN, 0};
-            while (poll(&p, 1, 0) > 0) {
-                const ssize_t n = read(master, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                seen.append(buffer, size_t(n));
+        const auto args = ToolArgs(*s.dir, s.run.setUp(*s.dir), s.target);
+        if (output == Output::Terminal) {
+            s.pid = forkpty(&s.fd, nullptr, nullptr, nullptr);
+            if (s.pid == 0)
+                Exec(args);
+        } else {
+            int err[2];
+            if (pipe2(err, O_CLOEXEC) != 0)
+                continue;
+            s.pid = fork();
+            if (s.pid == 0) {
+                dup2(err[1], 2);
+                const int null = ::open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                Exec(args);
             }
-            return seen.find("\x1b[K") != std::string::npos;
-        });
-        EXPECT_TRUE(drawn) << seen;
-        kill(pid, SIGINT);
-        for (;;) {
-            char buffer[4096];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            seen.append(buffer, size_t(n));
+            close(err[1]);
+            s.fd = err[0];
         }
-        EXPECT_EQ(ExitStatus(pid), 130) << seen;
-        close(master);
-        EXPECT_TRUE(seen.ends_with("\r\x1b[K")) << seen;  // cleared at the end
-        ExpectLeftAsItWas(dir, run, target);
+        // The later runs do not hold this one's terminal or pipe open.
+        if (s.fd >= 0)
+            fcntl(s.fd, F_SETFD, FD_CLOEXEC);
     }
+    return started;
+}
+
+// Sends `signal` to each run as soon as `ready` holds for it (all are looked at in turn, so
+// that none waits for another), then calls `stopped` with each in order (ready false: it
+// ended first, or was not ready within three minutes).
+template <typename Ready, typename Stopped>
+void StopEachWhenReady(std::vector<Started>& runs, int signal, Ready ready, Stopped stopped)
+{
+    std::vector<int> state(runs.size(), 0);  // 0 running, 1 signalled, 2 ended first
+    size_t left = runs.size();
+    for (int i = 0; i < 18000 && left > 0; ++i) {  // at most three minutes
+        for (size_t k = 0; k < runs.size(); ++k) {
+            if (state[k] != 0)
+                continue;
+            if (ready(runs[k])) {
+                kill(runs[k].pid, signal);
+                state[k] = 1;
+                --left;
+            } else if (runs[k].Ended()) {
+                state[k] = 2;
+                --left;
+            }
+        }
+        poll(nullptr, 0, 10);
+    }
+    for (size_t k = 0; k < runs.size(); ++k)
+        stopped(runs[k], state[k] == 1);
+}
+
+TEST(ToolInterrupt, EveryLongRunShowsProgressOnATerminalAndStopsOnSigint)
+{
+    std::vector<Started> runs = StartLongRuns(Output::Terminal);
+    for (const Started& s : runs)
+        ASSERT_GT(s.pid, 0) << s.run.name;
+    StopEachWhenReady(
+        runs, SIGINT,
+        [](Started& s) {
+            ReadWaiting(s.fd, s.output);
+            return s.output.find("\x1b[K") != std::string::npos;
+        },
+        [](Started& s, bool ready) {
+            SCOPED_TRACE(s.run.name);
+            EXPECT_TRUE(ready) << s.output;
+            if (!ready)
+                return;
+            ReadToEnd(s.fd, s.output);
+            EXPECT_EQ(s.Finish(), 130) << s.output;
+            EXPECT_TRUE(s.output.ends_with("\r\x1b[K")) << s.output;  // cleared at the end
+            ExpectLeftAsItWas(*s.dir, s.run, s.target);
+        });
 }
 
 TEST(ToolInterrupt, EveryLongRunIsSilentOnAPipeAndStopsOnSigterm)
 {
-    for (const LongRun& run : LongRuns()) {
-        SCOPED_TRACE(run.name);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString target = dir.filePath(QStringLiteral("old.out"));
-        if (run.hasTarget) {
-            QFile f(target);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("old bytes\r\n");
-        }
-        const auto args = ToolArgs(dir, run.setUp(dir), target);
-        int err[2];
-        ASSERT_EQ(pipe(err), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(err[1], 2);
-            close(err[0]);
-            close(err[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            Exec(args);
-        }
-        close(err[1]);
+    std::vector<Started> runs = StartLongRuns(Output::Pipe);
+    for (const Started& s : runs)
+        ASSERT_GT(s.pid, 0) << s.run.name;
+    StopEachWhenReady(
+        runs, SIGTERM,
         // Past the second after which a terminal would show the line.
-        EXPECT_TRUE(WaitUntil(pid, [&] { return RunSeconds(pid) >= 2.0; }));
-        kill(pid, SIGTERM);
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(err[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, size_t(n));
-        close(err[0]);
-        EXPECT_EQ(ExitStatus(pid), 143) << text;
-        EXPECT_EQ(text.find('\r'), std::string::npos) << text;
-        EXPECT_EQ(text.find("\x1b["), std::string::npos) << text;
-        ExpectLeftAsItWas(dir, run, target);
-    }
+        [](Started& s) { return RunSeconds(s.pid) >= 2.0; },
+        [](Started& s, bool ready) {
+            SCOPED_TRACE(s.run.name);
+            EXPECT_TRUE(ready);
+            if (!ready)
+                return;
+            ReadToEnd(s.fd, s.output);
+            EXPECT_EQ(s.Finish(), 143) << s.output;
+            EXPECT_EQ(s.output.find('\r'), std::string::npos) << s.output;
+            EXPECT_EQ(s.output.find("\x1b["), std::string::npos) << s.output;
+            ExpectLeftAsItWas(*s.dir, s.run, s.target);
+        });
 }
 
 }  // namespace

@@ -695,6 +695,116 @@ TEST(SettingsRules, NeitherWriteDamagesTheOther)
     EXPECT_EQ(again.DebugFlags, 5);
 }
 
+// Keys Shift_JIS lacks come back whole through KOLBRAN.KEY; KOLBRAN.DAT keeps the bytes it
+// always had for every key (Shift_JIS, "?" for what it lacks).
+TEST(SettingsRules, KeysShiftJisLacksComeBackWhole)
+{
+    const DeleteRule sjis{QStringLiteral(u"＃注"), 1}, ascii{QStringLiteral("//"), 3},
+        hangul{QStringLiteral(u"한국어"), 2}, emoji{QStringLiteral(u"😀 TODO"), 1},
+        mixed{QStringLiteral(u"注意 한글😀x"), 4};
+    const struct {
+        const char* name;
+        QList<DeleteRule> rules;
+        bool sideFile;
+    } cases[] = {
+        {"Shift_JIS only", {ascii, sjis}, false},
+        {"Hangul", {hangul}, true},
+        {"emoji", {emoji}, true},
+        {"mixed", {ascii, hangul, sjis, emoji, mixed}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        const QString keys = f.dir.filePath(QStringLiteral("KOLBRAN.KEY"));
+        WriteDeleteRules(f.Dat(), c.rules);
+        EXPECT_EQ(ReadDeleteRules(f.Dat(), int(c.rules.size())), c.rules);
+        EXPECT_EQ(QFile::exists(keys), c.sideFile);
+        const QByteArray dat = ReadFile(f.Dat());
+        for (qsizetype k = 0; k < c.rules.size(); ++k)
+            EXPECT_EQ(dat.mid(kRuleAreaStart + 64 * k, 64), EncodeDeleteRule(c.rules[k])) << k;
+
+        // Shift_JIS keys registered in every place: the side file goes.
+        const QList<DeleteRule> plain(c.rules.size(), ascii);
+        WriteDeleteRules(f.Dat(), plain);
+        EXPECT_FALSE(QFile::exists(keys));
+        EXPECT_EQ(ReadDeleteRules(f.Dat(), int(plain.size())), plain);
+    }
+}
+
+TEST(SettingsRules, WithoutAMatchingSideEntryTheRecordsKeyIsRead)
+{
+    const QList<DeleteRule> rules = {{QStringLiteral("//"), 3},
+                                     {QStringLiteral(u"한국어"), 2},
+                                     {QStringLiteral(u"😀"), 1},
+                                     {QStringLiteral(u"注한"), 5}};
+    QList<DeleteRule> asRecords;  // what KOLBRAN.DAT alone gives back
+    for (const DeleteRule& r : rules)
+        asRecords.append(DecodeDeleteRule(EncodeDeleteRule(r)));
+    ASSERT_NE(asRecords, rules);
+
+    const struct {
+        const char* name;
+        std::function<void(const QString& dat, const QString& keys)> damage;
+        QList<DeleteRule> expected;
+    } cases[] = {
+        {"missing", [](const QString&, const QString& keys) { QFile::remove(keys); }, asRecords},
+        {"not JSON",
+         [](const QString&, const QString& keys) { WriteFile(keys, "{\"rules\": [{\"rule\": 2,"); },
+         asRecords},
+        {"empty", [](const QString&, const QString& keys) { WriteFile(keys, {}); }, asRecords},
+        {"a folder",
+         [](const QString&, const QString& keys) {
+             QFile::remove(keys);
+             QDir().mkdir(keys);
+         },
+         asRecords},
+        {"wrong kinds",
+         [](const QString&, const QString& keys) {
+             WriteFile(
+                 keys,
+                 R"({"rules": [{"rule": "2", "count": 2, "key": "x"}, 7, {"rule": 3, "count": 1, "key": 5}]})");
+         },
+         asRecords},
+        {"a key that is not the record's",
+         [](const QString&, const QString& keys) {
+             WriteFile(keys, QStringLiteral(
+                                 u"{\"rules\": [{\"rule\": 2, \"count\": 2, \"key\": \"한국\"}]}")
+                                 .toUtf8());
+         },
+         asRecords},
+        {"record 2 rewritten by an older program",
+         [&](const QString& dat, const QString&) {
+             QByteArray bytes = ReadFile(dat);
+             bytes.replace(kRuleAreaStart + 64, 64, EncodeDeleteRule({QStringLiteral("REM"), 2}));
+             WriteFile(dat, bytes);
+         },
+         {rules[0], {QStringLiteral("REM"), 2}, rules[2], rules[3]}},
+        {"count of record 4 changed by an older program",
+         [&](const QString& dat, const QString&) {
+             QByteArray bytes = ReadFile(dat);
+             bytes.replace(kRuleAreaStart + 64 * 3, 64, EncodeDeleteRule({rules[3].key, 6}));
+             WriteFile(dat, bytes);
+         },
+         {rules[0], rules[1], rules[2], {asRecords[3].key, 6}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        const QString keys = f.dir.filePath(QStringLiteral("KOLBRAN.KEY"));
+        WriteDeleteRules(f.Dat(), rules);
+        ASSERT_EQ(ReadDeleteRules(f.Dat(), 4), rules);
+        c.damage(f.Dat(), keys);
+        EXPECT_EQ(ReadDeleteRules(f.Dat(), 4), c.expected);
+    }
+
+    // Fewer rules registered: the later records stay, and their whole keys with them.
+    Folder f;
+    WriteDeleteRules(f.Dat(), rules);
+    WriteDeleteRules(f.Dat(), {{QStringLiteral("#"), 2}});
+    EXPECT_EQ(ReadDeleteRules(f.Dat(), 4),
+              (QList<DeleteRule>{{QStringLiteral("#"), 2}, rules[1], rules[2], rules[3]}));
+}
+
 TEST(SettingsRules, OldLayoutFilesAreMovedWhereUnambiguous)
 {
     // Old layout: rule k at 256 + 64 × (k − 1). Settings written last leave zeros at

@@ -1,8 +1,15 @@
 #include "core/TextForm.h"
 #include "core/CodePage.h"
+#include "core/RuntimeError.h"
 #include "core/ViewerSettings.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -138,6 +145,37 @@ TEST(TextFormDetection, LooksOnlyAtTheSample)
     utf8.open(QIODevice::ReadOnly);
     EXPECT_TRUE(ReadTextForm(utf8, true).IsUtf8());
     EXPECT_TRUE(ReadTextForm(utf8, false).IsLiteral());
+}
+
+// A named file: its form, or why it cannot be read; a FIFO is never opened (it would wait).
+TEST(TextFormDetection, NamedFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString utf8 = dir.filePath(QStringLiteral("u.txt"));
+    QFile f(utf8);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Utf8(u"あ\n"));
+    f.close();
+    EXPECT_TRUE(ReadTextForm(utf8, true).IsUtf8());
+    EXPECT_EQ(LineEndName(ReadTextForm(utf8, true)).toStdString(), "LF");
+    EXPECT_TRUE(ReadTextForm(utf8, false).IsLiteral());
+
+    const auto error = [](const QString& path) {
+        try {
+            ReadTextForm(path, true);
+        } catch (const RuntimeError& e) {
+            return e.Number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(error(dir.filePath(QStringLiteral("missing.txt"))), Err::FileNotFound);
+    EXPECT_EQ(error(dir.path()), Err::PathFileAccess);
+#ifdef Q_OS_UNIX
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(error(fifo), Err::PathFileAccess);
+#endif
 }
 
 TEST(TextFormSetting, BlankMeansOnAndOnlyOffChangesTheBytes)
