@@ -13,7 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kolbran_bench_wlog_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cmake --build build --target bench_window_log kolbran-tool >/dev/null
 
-# Log lines of 80 to 110 bytes with a little Japanese, written in both forms at once.
+# Log lines of about 100 bytes with a little Japanese, written in both forms at once.
 python3 - "$work/sjis.log" "$work/utf8.log" "$lines" <<'PY'
 import sys
 sjis_path, utf8_path, total = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -24,9 +24,9 @@ with open(sjis_path, "wb") as s, open(utf8_path, "wb") as u:
     while n < total:
         chunk = []
         for n in range(n + 1, min(total, n + 100000) + 1):
-            chunk.append("2026-12-14T%02d:%02d:%02d.%03d %s [worker-%d] %s request %d done in %d ms" % (
+            chunk.append("2026-12-14T%02d:%02d:%02d.%03d %s [worker-%d] %s request %d done in %d ms path=/srv/app/v%d" % (
                 n // 3600000 % 24, n // 60000 % 60, n // 1000 % 60, n % 1000, levels[n % 4], n % 16,
-                words[n % 4], n * 7919 % 1000003, n % 997))
+                words[n % 4], n * 7919 % 1000003, n % 997, n % 9))
         s.write(("\r\n".join(chunk) + "\r\n").encode("cp932"))
         u.write(("\n".join(chunk) + "\n").encode("utf-8"))
 PY
