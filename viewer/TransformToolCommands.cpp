@@ -160,8 +160,17 @@ int RunSimple(ToolContext& c, const ToolArguments& a, TransformKind kind)
     // Without --code a UTF-8 file is written in Shift_JIS (its form, read here, is the one
     // the rewrite uses).
     if (kind == TransformKind::SaveCode && !a.IsSet(QStringLiteral("code"))) {
-        const TextForm form = FormOfFile(c.state, a.Positional(0));
-        if (form.IsUtf8())
+        std::optional<TextForm> form;
+        try {
+            form = ReadTextForm(a.Positional(0), DetectsTextForm(c.state.settings));
+        } catch (const RuntimeError&) {
+            // A file that cannot be read (missing, a folder, locked by another program) is
+            // reported as the rewrite's own open reports it, not as a missing --code.
+            if (!OpenForRewrite(c.state, a.Positional(0), TextForm{}))
+                return 1;
+            c.state.doc.File.reset();
+        }
+        if (form && form->IsUtf8())
             return RunOn(c, a.Positional(0), a.Value("o"), o, form);
     }
     if (kind == TransformKind::SaveCode && o.code == DisplayCode::Standard) {

@@ -2,6 +2,7 @@
 // backup rule, or into -o OUT.
 #include "common/ToolTestFixture.h"
 #include "core/CodePage.h"
+#include "core/FileFacade.h"
 
 #include <QFile>
 
@@ -78,6 +79,15 @@ TEST_F(TransformToolTest, Utf8LfFilesKeepTheirForm)
               0);
     EXPECT_EQ(Read("d.txt"), QStringLiteral(u"日本語 ü  \n末尾 \n").toUtf8());
     // Without --code a UTF-8 file is written in Shift_JIS, "?" for what it lacks.
+    // Locked by another program: the lock is what is said, not a missing --code.
+    {
+        const auto held = OpenFile(Path("u8.txt"), int(QIODevice::ReadWrite), FileShare::Exclusive);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run("save-code", {Path("u8.txt")}), 1);
+        const QString said = QString::fromUtf8(testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(said.contains(QStringLiteral(u"標準値"))) << said.toStdString();
+        EXPECT_EQ(Read("u8.txt"), text);
+    }
     EXPECT_EQ(Run("save-code", {Path("u8.txt")}), 0);
     EXPECT_EQ(Read("u8.txt"), ToSjis(u"日本語 ?  \n削除 x\n末尾 \n"));
 }
