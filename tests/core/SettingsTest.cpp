@@ -700,7 +700,7 @@ TEST(SettingsRules, NeitherWriteDamagesTheOther)
 TEST(SettingsRules, KeysShiftJisLacksComeBackWhole)
 {
     const DeleteRule sjis{QStringLiteral(u"＃注"), 1}, ascii{QStringLiteral("//"), 3},
-        hangul{QStringLiteral(u"한국어"), 2}, emoji{QStringLiteral(u"😀 TODO"), 1},
+        hangul{QStringLiteral(u"한국어"), 2}, emoji{QStringLiteral(u"😀 memo"), 1},
         mixed{QStringLiteral(u"注意 한글😀x"), 4};
     const struct {
         const char* name;
